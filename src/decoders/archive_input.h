@@ -1,0 +1,28 @@
+// The 512-byte input buffer over the archive, with the bit reader used by
+// the Huffman decoder. Reading past the end of the archive is no failure.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace quillow {
+
+inline constexpr std::uint16_t INPUT_BLOCK = 512;  // one DOS read per 512 stored bytes
+
+struct ArchiveInput {
+    std::array<std::uint8_t, INPUT_BLOCK> input_buffer{};  // the block last read from the archive
+    std::uint16_t input_count = 0;                         // bytes the last read delivered, 0..512
+    std::uint16_t input_index = 0;                         // next byte to hand out, 0..512
+    std::uint8_t bit_mask = 0;                             // bit of bit_byte handed out last; 0 = used up
+    std::uint8_t bit_byte = 0;                             // the byte being taken apart
+    Platform* os = nullptr;                                // source of refills (set per fork)
+    Handle handle = -1;                                    // the archive
+};
+
+Result<std::uint8_t> read_byte(ArchiveInput& in);
+Result<std::uint8_t> read_bit(ArchiveInput& in);
+Result<std::uint8_t> read_bit_byte(ArchiveInput& in);
+
+}  // namespace quillow

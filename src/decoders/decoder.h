@@ -1,0 +1,39 @@
+// The decoder entry points: start_decoder once per fork, decode_bytes for
+// each chunk of 1 to 512 expanded bytes.
+#pragma once
+
+#include <cstdint>
+
+#include "decoders/archive_input.h"
+#include "decoders/huffman_decoder.h"
+#include "decoders/lzw_decoder.h"
+#include "decoders/rle_decoder.h"
+#include "platform/platform.h"
+
+namespace quillow {
+
+inline constexpr std::uint8_t METHOD_STORED = 0;
+inline constexpr std::uint8_t METHOD_RLE90 = 1;
+inline constexpr std::uint8_t METHOD_LZW = 2;
+inline constexpr std::uint8_t METHOD_HUFFMAN = 3;
+
+// The decoders' working state; one instance lives in the program's state.
+struct DecoderState {
+    ArchiveInput input;
+    RleDecoder rle;
+    HuffmanDecoder huffman;
+    LzwDecoder lzw;
+    ByteStack stack;
+    bool trace_enabled = false;  // LZW writes trace lines to standard output
+};
+
+// Called while the archive stands at the first byte of the fork's stored data.
+// Fails with -2 for a method other than 0 to 3 (reading nothing), with -1
+// when a Huffman tree needs more than 512 nodes, or with a read's DOS code.
+Status start_decoder(DecoderState& state, Platform& os, Handle archive, std::uint8_t method,
+                     bool trace_enabled);
+
+// Puts exactly the next n (1 to 512) expanded bytes into buffer.
+Status decode_bytes(DecoderState& state, std::uint8_t method, std::uint8_t* buffer, std::uint16_t n);
+
+}  // namespace quillow

@@ -1,0 +1,28 @@
+// The program's only road to files: one DOS request per call, no buffering,
+// no messages. report_error prints the text of any result code.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace quillow {
+
+inline constexpr ResultCode DOS_FILE_NOT_FOUND = 2;
+inline constexpr ResultCode DOS_SHORT_WRITE = 14;
+inline constexpr std::uint32_t SEEK_TO_END = 0xFFFFFFFFu;  // sent as origin 2, offset 0
+
+Result<Handle> dos_open_read(Platform& os, const std::uint8_t* path);
+Result<Handle> dos_create(Platform& os, const std::uint8_t* path, std::uint16_t attributes);
+Status dos_delete(Platform& os, const std::uint8_t* path);
+Status dos_close(Platform& os, Handle handle);
+Result<std::uint32_t> dos_seek(Platform& os, Handle handle, std::uint32_t position);
+Result<std::uint32_t> dos_tell(Platform& os, Handle handle);
+Result<std::uint16_t> dos_read(Platform& os, Handle handle, std::uint8_t* buffer, std::uint16_t count);
+// Fails with DOS's code, or with code 14 when fewer than count bytes were written.
+Status dos_write(Platform& os, Handle handle, const std::uint8_t* buffer, std::uint16_t count);
+
+// Prints the text of a code: the DOS texts for 1 to 18, else "Error xxxx returned".
+void report_error(Platform& os, ResultCode code);
+
+}  // namespace quillow

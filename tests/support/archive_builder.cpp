@@ -1,0 +1,111 @@
+#include "support/archive_builder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quillow::test {
+
+namespace {
+
+void put_be16(Bytes& b, std::size_t at, std::uint16_t v) {
+    b[at] = static_cast<std::uint8_t>(v >> 8);
+    b[at + 1] = static_cast<std::uint8_t>(v);
+}
+void put_be32(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+void put_text(Bytes& b, std::size_t at, const std::string& s, std::size_t width) {
+    for (std::size_t i = 0; i < width && i < s.size(); ++i) b[at + i] = static_cast<std::uint8_t>(s[i]);
+}
+
+}  // namespace
+
+Bytes to_bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+std::uint16_t crc16(const Bytes& data) {
+    std::uint16_t crc = 0;
+    for (std::uint8_t byte : data) {
+        crc ^= byte;
+        for (int i = 0; i < 8; ++i) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+    }
+    return crc;
+}
+
+Bytes encode_fork(std::uint8_t method, const Bytes& content) {
+    switch (method) {
+        case 1: return rle90_encode(content);
+        case 2: return lzw_encode(content);
+        case 3: return huffman_encode(content);
+        default: return content;
+    }
+}
+
+Bytes macbinary_header(const std::string& name, const std::string& type, const std::string& creator,
+                       std::uint32_t data_length) {
+    Bytes h(128, 0);
+    h[1] = static_cast<std::uint8_t>(std::min<std::size_t>(name.size(), 63));
+    put_text(h, 2, name, 63);
+    put_text(h, 65, type, 4);
+    put_text(h, 69, creator, 4);
+    put_be32(h, 83, data_length);
+    put_be32(h, 91, 0x9C8D3E00u);
+    put_be32(h, 95, 0x9C8D3E00u);
+    return h;
+}
+
+Bytes wrap_macbinary(const Bytes& bare, const std::string& type, const std::string& creator) {
+    Bytes out = macbinary_header("Archive.sit", type, creator, static_cast<std::uint32_t>(bare.size()));
+    out.insert(out.end(), bare.begin(), bare.end());
+    return out;
+}
+
+Bytes build_entry(const EntryInput& e) {
+    const Bytes rsrc_stored = e.rsrc.stored ? *e.rsrc.stored : encode_fork(e.rsrc.method, e.rsrc.content);
+    const Bytes data_stored = e.data.stored ? *e.data.stored : encode_fork(e.data.method, e.data.content);
+    Bytes h(112, 0);
+    h[0] = e.rsrc.method;
+    h[1] = e.data.method;
+    h[2] = e.name_length ? *e.name_length : static_cast<std::uint8_t>(std::min<std::size_t>(e.name.size(), 255));
+    put_text(h, 3, e.name, 63);
+    put_text(h, 66, e.file_type, 4);
+    put_text(h, 70, e.creator, 4);
+    put_be16(h, 74, e.finder_flags);
+    put_be32(h, 76, e.created);
+    put_be32(h, 80, e.modified);
+    put_be32(h, 84, e.rsrc.length ? *e.rsrc.length : static_cast<std::uint32_t>(e.rsrc.content.size()));
+    put_be32(h, 88, e.data.length ? *e.data.length : static_cast<std::uint32_t>(e.data.content.size()));
+    put_be32(h, 92, e.rsrc.packed_length ? *e.rsrc.packed_length : static_cast<std::uint32_t>(rsrc_stored.size()));
+    put_be32(h, 96, e.data.packed_length ? *e.data.packed_length : static_cast<std::uint32_t>(data_stored.size()));
+    put_be16(h, 100, e.rsrc.crc ? *e.rsrc.crc : crc16(e.rsrc.content));
+    put_be16(h, 102, e.data.crc ? *e.data.crc : crc16(e.data.content));
+    std::copy(e.reserved.begin(), e.reserved.end(), h.begin() + 104);
+    put_be16(h, 110, e.header_crc ? *e.header_crc : crc16(Bytes(h.begin(), h.begin() + 110)));
+    h.insert(h.end(), rsrc_stored.begin(), rsrc_stored.end());
+    h.insert(h.end(), data_stored.begin(), data_stored.end());
+    return h;
+}
+
+Bytes build_archive(const ArchiveInputSpec& spec) {
+    Bytes body;
+    for (const EntryInput& e : spec.entries) {
+        Bytes entry = build_entry(e);
+        body.insert(body.end(), entry.begin(), entry.end());
+    }
+    body.insert(body.end(), spec.trailing.begin(), spec.trailing.end());
+    Bytes header(22, 0);
+    put_text(header, 0, spec.signature, 4);
+    put_be16(header, 4, spec.file_count ? *spec.file_count : static_cast<std::uint16_t>(spec.entries.size()));
+    put_be32(header, 6, static_cast<std::uint32_t>(22 + body.size()));
+    put_text(header, 10, spec.signature2, 4);
+    header[14] = spec.version;
+    Bytes out;
+    if (spec.macbinary) {
+        out = macbinary_header(spec.mb_name, spec.mb_type, spec.mb_creator,
+                               static_cast<std::uint32_t>(22 + body.size()));
+    }
+    out.insert(out.end(), header.begin(), header.end());
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+}  // namespace quillow::test
