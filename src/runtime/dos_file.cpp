@@ -1,0 +1,74 @@
+#include "runtime/dos_file.h"
+
+#include <array>
+
+#include "runtime/console.h"
+#include "runtime/format.h"
+
+namespace quillow {
+
+namespace {
+
+// Indexed by code minus 1.
+inline constexpr std::array<const char*, 18> dos_error_texts = {
+    "Invalid function number (from INT 21H)$",
+    "File not found$",
+    "Path not found$",
+    "Too many open files (no handles left)$",
+    "Access denied$",
+    "Invalid Handle$",
+    "Memory control blocks destroyed$",
+    "Insufficient memory$",
+    "Invalid Memory block address$",
+    "Invalid environment$",
+    "Invalid format$",
+    "Invalid access code$",
+    "Invalid data$",
+    "Short write.  Disc full?$",
+    "Invalid drive was specified$",
+    "Attempted to remove current directory$",
+    "Not same device$",
+    "No more files$",
+};
+
+}  // namespace
+
+Result<Handle> dos_open_read(Platform& os, const std::uint8_t* path) { return os.open_read(path); }
+
+Result<Handle> dos_create(Platform& os, const std::uint8_t* path, std::uint16_t attributes) {
+    return os.create(path, attributes);
+}
+
+Status dos_delete(Platform& os, const std::uint8_t* path) { return os.remove(path); }
+
+Status dos_close(Platform& os, Handle handle) { return os.close(handle); }
+
+Result<std::uint32_t> dos_seek(Platform& os, Handle handle, std::uint32_t position) {
+    if (position == SEEK_TO_END) return os.seek(handle, SeekOrigin::end, 0);
+    return os.seek(handle, SeekOrigin::start, position);
+}
+
+Result<std::uint32_t> dos_tell(Platform& os, Handle handle) { return os.seek(handle, SeekOrigin::current, 0); }
+
+Result<std::uint16_t> dos_read(Platform& os, Handle handle, std::uint8_t* buffer, std::uint16_t count) {
+    return os.read(handle, buffer, count);
+}
+
+Status dos_write(Platform& os, Handle handle, const std::uint8_t* buffer, std::uint16_t count) {
+    const Result<std::uint16_t> written = os.write(handle, buffer, count);
+    if (!written.ok) return written.status();
+    if (written.value < count) return Status::failure(DOS_SHORT_WRITE);
+    return Status::success();
+}
+
+void report_error(Platform& os, ResultCode code) {
+    if (code >= 1 && code <= 18) {
+        print_message(os, dos_error_texts[static_cast<std::size_t>(code - 1)]);
+        return;
+    }
+    std::uint8_t text[] = "Error xxxx returned";
+    format_hex(static_cast<std::uint16_t>(code), text + 6, 4);
+    print_text(os, text, sizeof text - 1);
+}
+
+}  // namespace quillow
