@@ -350,11 +350,11 @@ TEST(ExtractTest, FileSizeLimitIsAShortWrite) {
     RunOptions options;
     options.args = {"E", "ARCH", "my file"};
     options.input = "r\nd\n";
-    // 128 + 512 bytes fit below the limit; the next chunk is cut at it.
-    options.file_size_limit = 700;
+    // The header fits below the limit; the first chunk is cut at it.
+    options.file_size_limit = 600;
     const RunResult r = run_program(BINARY, dir.path(), options);
     EXPECT_EQ(screen_body(r), USING + rsrc_prompt("MY FILE") + write_error("C:\\r", "Short write.  Disc full?"));
-    EXPECT_EQ(read_bytes(dir.file("r")).size(), 700u);
+    EXPECT_EQ(read_bytes(dir.file("r")).size(), 600u);
 }
 
 TEST(ExtractTest, ClosedStandardInputSkipsAfterThreeTries) {
