@@ -1,0 +1,72 @@
+// The real archives made by StuffIt itself, bare archives wrapped in a
+// SIT!/SIT! MacBinary header as a PC would receive them.
+#include "cli_common.h"
+
+namespace quillow::test {
+namespace {
+
+const std::string WRITTEN = "File written\r\n";
+std::string data_prompt(const std::string& name) { return "Extracting data fork of: " + name + "\r\n" + PROMPT; }
+std::string rsrc_prompt(const std::string& name) { return "Extracting resource fork of: " + name + "\r\n" + PROMPT; }
+
+class SamplesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.write("MB2.SIT", wrap_macbinary(read_bytes(SAMPLES + "macbinary2.sit")));
+        dir.write("T45.SIT", wrap_macbinary(read_bytes(SAMPLES + "testfile.stuffit45_dlx.mac9.sit")));
+        dir.write("testfile.stuffit45_dlx.mac9.sit.bin", read_bytes(SAMPLES + "testfile.stuffit45_dlx.mac9.sit.bin"));
+        ASSERT_GT(read_bytes(dir.file("MB2.SIT")).size(), 128u) << "samples missing under " << SAMPLES;
+    }
+    TempDir dir;
+};
+
+TEST_F(SamplesTest, VersionOneArchiveLists) {
+    const RunResult r = run_in(dir, {"V", "mb2"});
+    EXPECT_EQ(screen_body(r), using_line("C:\\MB2.SIT"));
+    EXPECT_EQ(r.output, HEADING + brief_line("MacBinary", "APPL", "GJBU", '2', '0') +
+                            ".. Data Fork size:      0 Resource Fork size:  16745 \r\n" +
+                            ".. Created:  3/16/1989    Last modified:  4/19/1989 \r\n" +
+                            brief_line("MacBinary.doc", "WORD", "MACA", '2', '2') +
+                            ".. Data Fork size:   3820 Resource Fork size:    769 \r\n" +
+                            ".. Created:  3/10/1989    Last modified:  4/19/1989 \r\n");
+}
+
+TEST_F(SamplesTest, VersionTwoArchiveListsSixEntries) {
+    const RunResult r = run_in(dir, {"L", "t45"});
+    EXPECT_EQ(screen_body(r), using_line("C:\\T45.SIT"));
+    EXPECT_EQ(r.output, HEADING + brief_line("Test Image", "????", "????", '=', '0') +
+                            brief_line("Test Text", "TEXT", "ttxt", '=', '0') +
+                            brief_line("testfile.jpg", "JPEG", "GKON", '0', '=') +
+                            brief_line("testfile.PICT", "PICT", "GKON", '=', '=') +
+                            brief_line("testfile.png", "PNGf", "GKON", '0', '=') +
+                            brief_line("testfile.txt", "TEXT", "ttxt", '=', '0'));
+}
+
+TEST_F(SamplesTest, WrapperOfAnotherTypeIsRefused) {
+    const RunResult r = run_in(dir, {"L", "testfile.stuffit45_dlx.mac9.sit.bin"});
+    EXPECT_EQ(screen_body(r), "Error opening file: C:\\TESTFILE.STUFFIT45_DLX.MAC9.SIT.BIN \r\n"
+                              "... File is not stuffit format\r\n\r\n");
+    EXPECT_EQ(r.output, "");
+}
+
+TEST_F(SamplesTest, StoredDataForksExtractAndLaterMethodsAreRefused) {
+    // Only the data forks; the method-13 ones are skipped at their prompts.
+    RunResult r = run_in(dir, {"/D/-", "E", "T45"}, "text\n\n\n\ntxt\n");
+    EXPECT_EQ(screen_body(r), "Only the data fork is to be extracted.\r\nMacBinary header on output off.\r\n" +
+                                  using_line("C:\\T45.SIT") + data_prompt("Test Text") + WRITTEN +
+                                  data_prompt("testfile.jpg") + data_prompt("testfile.PICT") +
+                                  data_prompt("testfile.png") + data_prompt("testfile.txt") + WRITTEN);
+    EXPECT_EQ(dir.read("text"), "Testing 123");
+    EXPECT_EQ(dir.read("txt"), "Testing 123\r");
+
+    r = run_in(dir, {"E", "T45", "test text,testfile.png"}, "rsrc\npng\n");
+    EXPECT_EQ(screen_body(r), using_line("C:\\T45.SIT") + rsrc_prompt("TEST TEXT") +
+                                  "Error writing face file: C:\\rsrc\r\nError FFFE returned\r\n" +
+                                  data_prompt("TESTFILE.PNG") +
+                                  "Error writing face file: C:\\png\r\nError FFFE returned\r\n");
+    EXPECT_EQ(dir.read("rsrc").size(), 128u);
+    EXPECT_EQ(dir.read("png").size(), 128u);
+}
+
+}  // namespace
+}  // namespace quillow::test
