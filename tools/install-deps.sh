@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what building and testing need, and only what is missing.
+# Debian or Ubuntu; needs root (or sudo) when something must be installed.
+set -euo pipefail
+
+need=()
+command -v cmake >/dev/null || need+=(cmake)
+command -v ninja >/dev/null || need+=(ninja-build)
+command -v g++ >/dev/null || need+=(g++)
+command -v clang++ >/dev/null || need+=(clang)
+[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+command -v compress >/dev/null || need+=(ncompress)
+command -v tmux >/dev/null || need+=(tmux)
+if [ "${QUILLOW_FUZZ_DEPS:-0}" = 1 ]; then
+  ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev)
+fi
+
+if [ ${#need[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" = 0 ] || sudo="sudo"
+  echo "installing: ${need[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}" </dev/null
+fi
