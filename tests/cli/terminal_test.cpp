@@ -1,0 +1,72 @@
+// The prompt at a real terminal: the binary runs on a pseudo-terminal, a
+// name is typed at the first prompt and Enter alone at the second.
+#include "cli_common.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace quillow::test {
+namespace {
+
+// Reads from the terminal until `text` has appeared after position `from`.
+bool wait_for(int fd, std::string& screen, const std::string& text, std::size_t from) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (screen.find(text, from) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) return screen.find(text, from) != std::string::npos;
+        screen.append(buffer, static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+TEST(TerminalTest, TypedNameAndEnterAtThePrompts) {
+    TempDir dir;
+    ArchiveInputSpec spec;
+    EntryInput e;
+    e.name = "Letter";
+    e.rsrc.content = to_bytes("resource");
+    e.data.content = to_bytes("Dear Ann,\r");
+    spec.entries = {e};
+    dir.write("ARCH.SIT", build_archive(spec));
+
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.path().c_str()) != 0) _exit(127);
+        execl(BINARY.c_str(), BINARY.c_str(), "/-", "E", "ARCH", nullptr);
+        _exit(127);
+    }
+    std::string screen;
+    ASSERT_TRUE(wait_for(terminal, screen, PROMPT, 0)) << screen;
+    const std::size_t first = screen.find(PROMPT) + PROMPT.size();
+    ASSERT_EQ(write(terminal, "letter.rsrc\r", 12), 12);
+    ASSERT_TRUE(wait_for(terminal, screen, PROMPT, first)) << screen;
+    const std::size_t second = screen.find(PROMPT, first) + PROMPT.size();
+    ASSERT_EQ(write(terminal, "\r", 1), 1);
+    ASSERT_TRUE(wait_for(terminal, screen, "Quillow done.", second)) << screen;
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(terminal);
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // The terminal shows what was typed; the program echoes nothing itself.
+    EXPECT_NE(screen.find("Extracting resource fork of: Letter"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(PROMPT + "letter.rsrc"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("File written", first), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Extracting data fork of: Letter", first), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("File written", second), std::string::npos) << screen;
+    EXPECT_EQ(dir.read("letter.rsrc"), "resource");
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"ARCH.SIT", "letter.rsrc"}));
+}
+
+}  // namespace
+}  // namespace quillow::test
