@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <random>
+#include <sstream>
 
 #include "runtime/dos_file.h"
 
@@ -38,6 +39,14 @@ Status DecoderHarness::decode_all(std::size_t total, const std::function<std::ui
         if (!status.ok) return status;
     }
     return Status::success();
+}
+
+Bytes from_hex(const std::string& text) {
+    Bytes bytes;
+    std::istringstream in(text);
+    std::string token;
+    while (in >> token) bytes.push_back(static_cast<std::uint8_t>(std::stoul(token, nullptr, 16)));
+    return bytes;
 }
 
 std::function<std::uint16_t(std::size_t)> chunks_of(std::uint16_t size) {

@@ -35,6 +35,9 @@ public:
     Bytes out;  // every byte the decode calls delivered
 };
 
+// "41 90 04" -> the bytes 41 90 04.
+Bytes from_hex(const std::string& text);
+
 // Chunk-size choosers for decode_all.
 std::function<std::uint16_t(std::size_t)> chunks_of(std::uint16_t size);
 std::function<std::uint16_t(std::size_t)> random_chunks(std::uint32_t seed);
