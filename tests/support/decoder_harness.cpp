@@ -41,6 +41,22 @@ Status DecoderHarness::decode_all(std::size_t total, const std::function<std::ui
     return Status::success();
 }
 
+LzwRunStats decode_lzw_watching_table(DecoderHarness& h, std::size_t total) {
+    LzwRunStats stats;
+    bool full = false;
+    while (h.out.size() < total) {
+        stats.status = h.decode(static_cast<std::uint16_t>(std::min<std::size_t>(512, total - h.out.size())));
+        if (!stats.status.ok) break;
+        const std::uint16_t next_free = h.state->lzw.next_free;
+        if (next_free == LZW_TABLE_SIZE) full = true;
+        if (full && next_free < LZW_TABLE_SIZE) {
+            ++stats.clears_after_full;
+            full = false;
+        }
+    }
+    return stats;
+}
+
 Bytes from_hex(const std::string& text) {
     Bytes bytes;
     std::istringstream in(text);

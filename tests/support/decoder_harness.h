@@ -35,6 +35,14 @@ public:
     Bytes out;  // every byte the decode calls delivered
 };
 
+// An LZW decode in chunks of 512, counting how often the table was full and
+// then emptied by CLEAR.
+struct LzwRunStats {
+    Status status;
+    int clears_after_full = 0;
+};
+LzwRunStats decode_lzw_watching_table(DecoderHarness& h, std::size_t total);
+
 // "41 90 04" -> the bytes 41 90 04.
 Bytes from_hex(const std::string& text);
 
