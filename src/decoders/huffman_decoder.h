@@ -20,6 +20,7 @@ inline constexpr std::uint16_t HUFFMAN_NO_NODE = 0xFFFF;  // child reference of 
 inline constexpr std::uint8_t HUFFMAN_LEAF = 0xFF;
 inline constexpr std::uint8_t HUFFMAN_INNER = 0;
 
+// One node of the code tree; written once when start reads it, then only read.
 struct HuffmanNode {
     std::uint8_t kind = HUFFMAN_INNER;         // 0xFF leaf, 0 inner; any value but 0 counts as a leaf
     std::uint8_t value = 0;                    // a leaf's byte; 0 in an inner node

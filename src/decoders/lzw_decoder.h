@@ -68,6 +68,7 @@ struct LzwDecoder {
     std::uint16_t code_width = LZW_MIN_WIDTH;   // bits per code being read, 9..14
     std::uint16_t max_code = 511;               // 2^code_width - 1; 16384 once the table is full
     std::uint16_t clear_flag = 0;               // 1 after CLEAR: the next code begins a new 9-bit group
+    // A group is code_width bytes (8 codes of code_width bits), so 14 at most.
     std::array<std::uint8_t, LZW_MAX_WIDTH> code_group{};  // the group codes are taken from, code_width bytes
     std::int16_t bit_offset = 0;  // bit of code_group where the next code begins, 0..8*code_width
     // While a group is read: its bytes read so far (0..14); then the bound on
