@@ -21,8 +21,6 @@ public:
     // The stream; its last group holds just the bytes its codes need.
     Bytes finish() { return std::move(out_); }
 
-    std::uint16_t width() const { return width_; }
-
 private:
     Bytes out_;
     std::size_t group_start_ = 0;
