@@ -1,0 +1,47 @@
+// The Huffman expander (method 3): the fork is one bit stream, most
+// significant bit first, holding the code tree in pre-order (leaf = bit 1 and
+// 8 bits of value, inner node = bit 0, its bit-0 subtree, its bit-1 subtree)
+// and then the coded bytes, with no alignment in between.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "decoders/archive_input.h"
+#include "platform/result.h"
+
+namespace quillow {
+
+// A complete tree over all 256 byte values has 256 leaves and 255 inner
+// nodes, 511 in all; one more makes the pool 512, which holds any tree whose
+// leaves are distinct.
+inline constexpr std::uint16_t HUFFMAN_POOL_SIZE = 512;
+inline constexpr std::uint16_t HUFFMAN_NO_NODE = 0xFFFF;  // child reference of a leaf
+inline constexpr std::uint8_t HUFFMAN_LEAF = 0xFF;
+inline constexpr std::uint8_t HUFFMAN_INNER = 0;
+
+// One node of the code tree; written once when start reads it, then only read.
+struct HuffmanNode {
+    std::uint8_t kind = HUFFMAN_INNER;         // 0xFF leaf, 0 inner; any value but 0 counts as a leaf
+    std::uint8_t value = 0;                    // a leaf's byte; 0 in an inner node
+    std::uint16_t child0 = HUFFMAN_NO_NODE;    // inner: pool index reached by bit 0, 0..511
+    std::uint16_t child1 = HUFFMAN_NO_NODE;    // inner: pool index reached by bit 1, 0..511
+};
+
+// start reads the whole tree into the pool (node 0 is the root); the tree
+// then stays unchanged for the fork, and every decode call walks it once per
+// byte from the root, so no walk is ever left half done between calls. The
+// bit position (in ArchiveInput) runs on from the tree into the data.
+struct HuffmanDecoder {
+    std::array<HuffmanNode, HUFFMAN_POOL_SIZE> node_pool{};  // nodes in the order taken; [0] is the root
+    std::int16_t next_node = -1;  // pool index of the node taken last, -1 (before the first) to 511
+
+    // Sets the bit reader to a fresh byte and reads the tree. Fails with -1
+    // when the tree would take a 513th node, or with a read's code.
+    Status start(ArchiveInput& in);
+    // Writes exactly the next n (1 to 512) expanded bytes, or fails with a
+    // read's code (bytes already written in this call stay).
+    Status decode(ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n);
+};
+
+}  // namespace quillow

@@ -1,0 +1,92 @@
+// The LZW expander (method 2): codes of 9 to 14 bits in the block-mode form
+// of the Unix compress utility, packed least significant bit first into
+// groups of code_width bytes (8 codes a group); 0..255 are single bytes, 256
+// is CLEAR, new entries are numbered from 257.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "decoders/archive_input.h"
+#include "platform/result.h"
+
+namespace quillow {
+
+inline constexpr std::uint16_t LZW_CLEAR = 256;          // empties the table
+inline constexpr std::uint16_t LZW_FIRST_ENTRY = 257;    // next_free at the start of a fork
+inline constexpr std::uint16_t LZW_MIN_WIDTH = 9;
+inline constexpr std::uint16_t LZW_MAX_WIDTH = 14;
+inline constexpr std::uint16_t LZW_TABLE_SIZE = 16384;   // 2^14 codes
+// Each entry is one byte longer than its prefix, so code c >= 257 stands for
+// at most c - 255 bytes; the longest string (code 16383) is 16128 bytes.
+inline constexpr std::uint16_t LZW_LONGEST_STRING = LZW_TABLE_SIZE - 256;
+// The walk from a code down its prefix links visits codes 256..16383, each
+// at most once unless the links loop: 16128 steps end every walk that ends.
+inline constexpr std::uint16_t LZW_LONGEST_WALK = LZW_TABLE_SIZE - 256;
+// 18013 bytes: the hash-table size compress uses at 14 bits (the table it
+// also reuses as its string stack); it holds the longest string, 16128
+// bytes, with room to spare, so a well-formed stream never fills it.
+inline constexpr std::uint16_t BYTE_STACK_SIZE = 18013;
+
+// Damaged stream: the prefix links of a code loop and never reach a byte.
+inline constexpr ResultCode CODE_LZW_LOOP = -6;
+
+// The string of the code being written, last byte at the bottom and first
+// byte on top. Between two decode calls it holds the part of the current
+// string not yet written; it is empty whenever a code is read.
+struct ByteStack {
+    std::uint16_t depth = 0;                          // bytes held, 0..18013
+    std::array<std::uint8_t, BYTE_STACK_SIZE> bytes{};  // [0, depth) meaningful, [depth - 1] on top
+
+    // Stores b unless the stack is full, when b is dropped without failure.
+    // True when b was stored (the caller then traces "xx pushed").
+    bool push_byte(std::uint8_t b) {
+        if (depth >= BYTE_STACK_SIZE) return false;
+        bytes[depth++] = b;
+        return true;
+    }
+    // False when empty ("empty" is no failure and has no trace line).
+    bool pop_byte(std::uint8_t& b) {
+        if (depth == 0) return false;
+        b = bytes[--depth];
+        return true;
+    }
+    void clear_stack() { depth = 0; }
+};
+
+// start prepares a fork; the first decode call writes the first code's byte
+// directly. After that each code's string is pushed (decode_code), popped
+// into the caller's buffer, and when the stack runs empty the entry
+// (old_code, first_char) is added and the next code read. A call that fills
+// its buffer in the middle of a string stops there; the rest stays on the
+// stack and the entry waits until the next call finishes the string. CLEAR
+// sets next_free to 256 and makes the next code start a new 9-bit group.
+struct LzwDecoder {
+    std::array<std::uint16_t, LZW_TABLE_SIZE> prefix{};  // code 256..16383: code of its string less the last byte
+    std::array<std::uint8_t, LZW_TABLE_SIZE> suffix{};   // last byte of each code's string; c for c < 256
+    std::uint16_t next_free = LZW_FIRST_ENTRY;  // code the next entry gets: 257 at start, 256 after CLEAR, <= 16384
+    std::uint16_t code_width = LZW_MIN_WIDTH;   // bits per code being read, 9..14
+    std::uint16_t max_code = 511;               // 2^code_width - 1; 16384 once the table is full
+    std::uint16_t clear_flag = 0;               // 1 after CLEAR: the next code begins a new 9-bit group
+    // A group is code_width bytes (8 codes of code_width bits), so 14 at most.
+    std::array<std::uint8_t, LZW_MAX_WIDTH> code_group{};  // the group codes are taken from, code_width bytes
+    std::int16_t bit_offset = 0;  // bit of code_group where the next code begins, 0..8*code_width
+    // While a group is read: its bytes read so far (0..14); then the bound on
+    // bit_offset, bytes read * 8 - code_width + 1 (-5..99; <= 0 for a group
+    // cut short below one code, which then yields just one code).
+    std::int16_t group_bits = 0;
+    bool first_code = true;        // the next code read is the first of the fork
+    std::uint8_t first_char = 0;   // first byte of the string decoded last
+    std::uint16_t old_code = 0;    // code read before the current one: prefix of the next entry, 0..16383
+    std::uint16_t in_code = 0;     // current code as read, before the KwKwK substitution, 0..16383
+
+    // Prepares the record and empties the stack for a new method-2 fork.
+    void start(ByteStack& stack);
+    // Writes exactly the next n (1 to 512) expanded bytes. Fails with -5 when
+    // no byte of a code group could be read, or with -6 (CODE_LZW_LOOP) when
+    // a code's prefix links loop. With trace on, every code, CLEAR, KwKwK
+    // case, push and pop writes one line to standard output of in.os.
+    Status decode(ArchiveInput& in, ByteStack& stack, bool trace, std::uint8_t* buffer, std::uint16_t n);
+};
+
+}  // namespace quillow

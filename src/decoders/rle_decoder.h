@@ -1,0 +1,30 @@
+// The RLE90 expander (method 1): 0x90 escapes a count byte; count 0 is a
+// literal 0x90, count c from 1 to 255 makes the last literal byte c bytes
+// long in all, the copy already written included.
+#pragma once
+
+#include <cstdint>
+
+#include "decoders/archive_input.h"
+#include "platform/result.h"
+
+namespace quillow {
+
+inline constexpr std::uint8_t RLE_ESCAPE = 0x90;
+
+// Moves between calls only through the two fields: a call that runs out of
+// room in the middle of a run leaves the rest of it in repeat_pending, and the
+// next call writes that rest before it reads anything. An escape and its
+// count byte are always read in the same call.
+struct RleDecoder {
+    std::uint16_t repeat_pending = 0;  // copies of last_byte still owed, 0..254
+    std::uint8_t last_byte = 0;        // byte a run repeats: the last literal written (0 at fork start)
+
+    // Prepares the record for a new method-1 fork; cannot fail.
+    void start();
+    // Writes exactly the next n (1 to 512) expanded bytes, or fails with the
+    // code of a failed read (bytes already written in this call stay).
+    Status decode(ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n);
+};
+
+}  // namespace quillow
