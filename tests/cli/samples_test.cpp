@@ -68,5 +68,28 @@ TEST_F(SamplesTest, StoredDataForksExtractAndLaterMethodsAreRefused) {
     EXPECT_EQ(dir.read("png").size(), 128u);
 }
 
+TEST_F(SamplesTest, VersionOneLzwForksExtractWithoutCrcWarnings) {
+    const RunResult r = run_in(dir, {"/-", "E", "MB2"}, "r1\nr2\nd2\n");
+    EXPECT_EQ(screen_body(r), "MacBinary header on output off.\r\n" + using_line("C:\\MB2.SIT") +
+                                  rsrc_prompt("MacBinary") + WRITTEN + rsrc_prompt("MacBinary.doc") + WRITTEN +
+                                  data_prompt("MacBinary.doc") + WRITTEN);
+    EXPECT_EQ(dir.read("r1").size(), 16745u);
+    EXPECT_EQ(dir.read("r2").size(), 769u);
+    EXPECT_EQ(dir.read("d2").size(), 3820u);
+}
+
+TEST(BundledSampleTest, EveryForkComesOutAsTheFileItWasMadeFrom) {
+    TempDir dir;
+    const std::string examples = QUILLOW_SOURCE_DIR "/examples/";
+    dir.write("SAMPLE.SIT", read_bytes(examples + "SAMPLE.SIT"));
+    const RunResult r = run_in(dir, {"/-", "E", "SAMPLE"}, "a\nb\nc\nd\ne\nf\n");
+    const std::string body = screen_body(r);
+    EXPECT_EQ(body.find("Warning"), std::string::npos) << body;
+    EXPECT_EQ(body.find("Error"), std::string::npos) << body;
+    const char* sources[] = {"read_me.rsrc", "read_me.txt", "letter.rsrc", "letter.txt", "chart.txt", "tiny_tool.rsrc"};
+    const char* outputs[] = {"a", "b", "c", "d", "e", "f"};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(read_bytes(dir.file(outputs[i])), read_bytes(examples + "files/" + sources[i])) << sources[i];
+}
+
 }  // namespace
 }  // namespace quillow::test
