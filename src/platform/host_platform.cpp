@@ -23,10 +23,12 @@ HostPlatform::HostPlatform(const char* root, int input_fd, int output_fd, int sc
     path_.set_root(root != nullptr ? root : "");
 }
 
+// argv holds the arguments after the program's name (the host entry passes
+// argc - 1 and argv + 1), so all of them are joined.
 void HostPlatform::set_command_tail(int argc, const char* const* argv) {
     std::size_t length = 0;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) {
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0) {
             if (length == MAX_TAIL) {
                 set_command_tail_text(nullptr, MAX_TAIL + 1);
                 return;

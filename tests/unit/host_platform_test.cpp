@@ -151,7 +151,7 @@ std::string tail_text(HostPlatform& os) {
     return std::string(reinterpret_cast<const char*>(tail.text), static_cast<std::size_t>(tail.length));
 }
 
-TEST(HostPlatformTail, ArgumentsAfterTheNameJoinedWithBlanks) {
+TEST(HostPlatformTail, ArgumentsJoinedWithBlanks) {
     TempDir temp;
     HostPlatform os(temp.path().c_str());
     struct Row {
@@ -159,18 +159,17 @@ TEST(HostPlatformTail, ArgumentsAfterTheNameJoinedWithBlanks) {
         const char* tail;
     };
     const Row rows[] = {
-        {{"quillow", "l", "arch"}, "l arch"},
-        {{"quillow", "l arch"}, "l arch"},
-        {{"quillow", "e", "arch", "file", ";", "l"}, "e arch file ; l"},
-        {{"quillow", "x", "", "y"}, "x  y"},
-        {{"quillow"}, ""},
+        {{"l", "arch"}, "l arch"},
+        {{"l arch"}, "l arch"},
+        {{"e", "arch", "file", ";", "l"}, "e arch file ; l"},
+        {{"x", "", "y"}, "x  y"},
     };
     for (const Row& row : rows) {
         os.set_command_tail(static_cast<int>(row.argv.size()), row.argv.data());
         EXPECT_EQ(tail_text(os), row.tail);
         EXPECT_FALSE(os.command_tail().too_long);
     }
-    os.set_command_tail(0, nullptr);
+    os.set_command_tail(0, nullptr);  // no arguments after the name
     EXPECT_EQ(tail_text(os), "");
 }
 
@@ -179,14 +178,14 @@ TEST(HostPlatformTail, KeptUpTo32767CharactersElseRefusedWhole) {
     HostPlatform os(temp.path().c_str());
     const std::string half(16383, 'a');
     const std::string longer(16384, 'b');
-    const char* fits[] = {"quillow", half.c_str(), half.c_str()};  // 16383 + 1 + 16383
-    os.set_command_tail(3, fits);
+    const char* fits[] = {half.c_str(), half.c_str()};  // 16383 + 1 + 16383
+    os.set_command_tail(2, fits);
     EXPECT_EQ(os.command_tail().length, 32767);
     EXPECT_FALSE(os.command_tail().too_long);
     EXPECT_EQ(tail_text(os), half + " " + half);
 
-    const char* too_long[] = {"quillow", half.c_str(), longer.c_str()};  // 32768
-    os.set_command_tail(3, too_long);
+    const char* too_long[] = {half.c_str(), longer.c_str()};  // 32768
+    os.set_command_tail(2, too_long);
     EXPECT_TRUE(os.command_tail().too_long);
     EXPECT_EQ(os.command_tail().length, 0);
 
