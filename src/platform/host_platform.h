@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <sys/types.h>
 
+#include "platform/host_path.h"
+#include "platform/line_input.h"
 #include "platform/platform.h"
 
 namespace quillow {
@@ -43,7 +45,35 @@ public:
     CommandTail command_tail() override;
 
 private:
-    // Fixed-size members of the implementation go here.
+    // Files open at once; the program itself never holds more than two
+    // (the archive and one output file). A full table answers code 4.
+    static constexpr std::size_t MAX_OPEN_FILES = 32;
+
+    // A file the program opened: its handle is its host descriptor, and its
+    // identity lets delete and create refuse to touch it while it is open.
+    struct OpenFile {
+        int fd = -1;  // -1: slot free
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+
+    // The host descriptor for a handle: standard input and output, or a file
+    // the program opened; -1 for any other handle.
+    int descriptor(Handle handle) const;
+    // Registers a freshly opened descriptor and makes it a handle.
+    Result<Handle> adopt(int fd);
+    // Code 5 when path names a read-only regular file or one that is open.
+    Status check_replaceable(const char* path) const;
+
+    int input_fd_;
+    int output_fd_;
+    int screen_fd_;
+    HostPath path_;
+    LineInput input_;
+    std::array<OpenFile, MAX_OPEN_FILES> open_files_{};
+    std::array<std::uint8_t, MAX_TAIL> tail_{};
+    std::int16_t tail_length_ = 0;
+    bool tail_too_long_ = false;
 };
 
 }  // namespace quillow
