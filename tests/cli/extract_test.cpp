@@ -168,10 +168,13 @@ TEST(ExtractTest, TypedNamesAreCompletedAndReplaceOldFiles) {
                           data_prompt("ReadMe") + WRITTEN + rsrc_prompt("My File") + WRITTEN +
                           data_prompt("My File") + WRITTEN + data_prompt("notes") +
                           write_error("C:\\nodir\\x", "Path not found"));
-    EXPECT_EQ(x.dir.read("OLD.TXT").size(), 300u);  // replaced, not overwritten in place
+    // The delete finds OLD.TXT without regard to case; the new file has the name as typed.
+    EXPECT_FALSE(x.dir.exists("OLD.TXT"));
+    EXPECT_EQ(x.dir.read("old.txt").size(), 300u);
     EXPECT_TRUE(x.dir.exists("sub/lead"));
-    EXPECT_TRUE(x.dir.exists(name79));
-    EXPECT_TRUE(x.dir.exists(std::string(79, 'm')));  // an 80-character line keeps its first 79
+    // "C:\" and 77 characters fill the 80 bytes of a path.
+    EXPECT_TRUE(x.dir.exists(std::string(77, 'n')));
+    EXPECT_TRUE(x.dir.exists(std::string(77, 'm')));
 }
 
 TEST(ExtractTest, ForkLengthsAndCrcs) {

@@ -62,9 +62,9 @@ TEST(OpenTest, NamesPathsAndReports) {
         {"nothing", open_error("C:\\NOTHING.SIT", "File not found")},
         {"ARCH.DAT", open_error("C:\\ARCH.DAT ", "File not found")},
         {"\\OLD.DIR\\ARCH", open_error("C:\\OLD.DIR\\ARCH.SIT", "File not found")},
-        {"NODIR\\ARCH", open_error("C:\\NODIR\\ARCH.SIT", "Path not found")},
-        {"A:ARCH", open_error("A:ARCH.SIT", "Invalid drive was specified")},
-        {"d:\\x\\arch", open_error("D:\\X\\ARCH.SIT", "Invalid drive was specified")},
+        {"NODIR\\ARCH", open_error("C:\\NODIR\\ARCH ", "Path not found")},  // ".SIT" only after code 2
+        {"A:ARCH", open_error("A:ARCH ", "Invalid drive was specified")},
+        {"d:\\x\\arch", open_error("D:\\X\\ARCH ", "Invalid drive was specified")},
         {"FOLDER.SIT", open_error("C:\\FOLDER.SIT ", "Access denied")},
         {"BARE", "Error opening file: C:\\BARE.SIT" + NOT_FORMAT},
         {"SITD", "Error opening file: C:\\SITD.SIT" + NOT_FORMAT},
