@@ -1,12 +1,12 @@
 // Host entry: the arguments become the command tail, the start directory
 // drive C:, and the run always ends with return code 0.
-#include <csignal>
 #include <climits>
 #include <unistd.h>
 
 #include "frontend/program_entry.h"
 #include "frontend/program_state.h"
 #include "platform/host_platform.h"
+#include "platform/host_signals.h"
 
 namespace {
 
@@ -18,8 +18,7 @@ char start_directory[PATH_MAX];
 
 int main(int argc, char** argv) {
     // A closed pipe or the file-size limit makes a write fail like any other.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
+    quillow::ignore_write_signals();
     if (getcwd(start_directory, sizeof start_directory) == nullptr) {
         start_directory[0] = '.';
         start_directory[1] = 0;
