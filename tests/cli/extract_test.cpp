@@ -324,13 +324,14 @@ TEST(ExtractTest, RefusedOutputFiles) {
     Extraction x;
     x.dir.write("LOCKED", "keep");
     chmod(x.dir.file("LOCKED").c_str(), 0444);
-    extract(x, three_entries(), {"/-", "E", "ARCH", "notes,notes,notes,notes"},
-            "locked\nnodir\\f\narch.sit\n./ARCH.SIT\n");
+    extract(x, three_entries(), {"/-", "E", "ARCH", "notes,notes,notes,notes,notes"},
+            "locked\nnodir\\f\narch.sit\n./ARCH.SIT\n   \n");
     EXPECT_EQ(x.body, "MacBinary header on output off.\r\n" + USING + data_prompt("NOTES") +
                           write_error("C:\\locked", "Access denied") + data_prompt("NOTES") +
                           write_error("C:\\nodir\\f", "Path not found") + data_prompt("NOTES") +
                           write_error("C:\\arch.sit", "Access denied") + data_prompt("NOTES") +
-                          write_error("C:\\./ARCH.SIT", "Access denied"));
+                          write_error("C:\\./ARCH.SIT", "Access denied") + data_prompt("NOTES") +
+                          write_error("C:\\", "Access denied"));  // blanks only name the directory itself
     EXPECT_EQ(x.dir.read("LOCKED"), "keep");
     EXPECT_EQ(read_bytes(x.dir.file("ARCH.SIT")), build_archive(three_entries()));
 }
