@@ -5,7 +5,7 @@
 # Usage: debian_package_test.sh CPACK BUILD_DIR SOURCE_DIR VERSION
 set -euo pipefail
 export LC_ALL=C
-cpack=$1 build=$2 source=$3 version=$4
+cpack=$1 build=$(cd "$2" && pwd) source=$(cd "$3" && pwd) version=$4
 
 if ! command -v dpkg-deb >/dev/null || ! command -v dpkg >/dev/null; then
     echo "dpkg-deb is not installed: skipped"

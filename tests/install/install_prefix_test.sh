@@ -6,7 +6,7 @@
 # used only when the source tree holds none.
 set -euo pipefail
 export LC_ALL=C
-cmake=$1 build=$2 source=$3
+cmake=$1 build=$(cd "$2" && pwd) source=$(cd "$3" && pwd)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
