@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Installs the build tree into a scratch prefix, then runs the installed
+# program: without arguments, and listing the bundled sample.
+# Usage: install_prefix_test.sh CMAKE BUILD_DIR SOURCE_DIR
+# QUILLOW_MAKE_SAMPLE, when set, is the tool that makes SAMPLE.SIT; it is
+# used only when the source tree holds none.
+set -euo pipefail
+export LC_ALL=C
+cmake=$1 build=$(cd "$2" && pwd) source=$(cd "$3" && pwd)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+prefix=$work/prefix
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+
+# Exactly the program and its manual page (and a licence, if there is one).
+installed=$(cd "$prefix" && find . -type f | sort | grep -v '^\./share/doc/quillow/copyright$' || true)
+expected=$(printf '%s\n' ./bin/quillow ./share/man/man1/quillow.1)
+[ "$installed" = "$expected" ] || fail "installed files:"$'\n'"$installed"$'\n'"expected:"$'\n'"$expected"
+program=$prefix/bin/quillow
+[ -x "$program" ] || fail "$program is not executable"
+cmp -s "$source/docs/quillow.1" "$prefix/share/man/man1/quillow.1" || fail "the installed manual page differs from docs/quillow.1"
+
+run=$work/run
+mkdir "$run"
+cd "$run"
+
+# No arguments: the banner and the usage screen on standard error, CR LF
+# line ends, nothing on standard output, status 0.
+status=0
+"$program" >out 2>err </dev/null || status=$?
+[ "$status" = 0 ] || fail "status $status without arguments"
+[ ! -s out ] || fail "standard output without arguments: $(cat out)"
+[ "$(head -n 1 err)" = $'Quillow Rel 1.0\r' ] || fail "no banner: $(head -n 1 err)"
+grep -qx $'Quillow is used:\r' err || fail "no usage screen: $(cat err)"
+grep -qx $'A> Quillow <cmd> <SIT file> \\[<operand>\\] \\[;<cmd> \\[<operand>\\]\\]   \r' err \
+    || fail "no command line on the usage screen: $(cat err)"
+
+# The sample: as bundled, or made afresh from its files.
+if [ -f "$source/examples/SAMPLE.SIT" ]; then
+    cp "$source/examples/SAMPLE.SIT" .
+elif [ -n "${QUILLOW_MAKE_SAMPLE:-}" ] && [ -x "$QUILLOW_MAKE_SAMPLE" ]; then
+    mkdir sample
+    cp -R "$source/examples/files" sample/
+    "$QUILLOW_MAKE_SAMPLE" sample >/dev/null
+    mv sample/SAMPLE.SIT .
+else
+    fail "neither examples/SAMPLE.SIT nor the make_sample tool is there"
+fi
+
+# Listing it, named without its extension and in lower case.
+status=0
+"$program" l sample >out 2>err </dev/null || status=$?
+[ "$status" = 0 ] || fail "status $status listing the sample"
+grep -qx $'Using stuffit file: C:\\\\SAMPLE.SIT\r' err || fail "sample not opened: $(cat err)"
+if grep -q -e Error -e Warning err; then fail "listing the sample: $(cat err)"; fi
+heading=$'\r\nName                                                            Type Crea Cmpr\r\n'
+heading+=$'--------------------------------------------------------------- ---- ---- ----\r\n'
+head -c ${#heading} out | cmp -s - <(printf '%s' "$heading") || fail "listing heading: $(head -n 3 out | cat -A)"
+entries=$(tail -n +4 out | grep -c $'^.\\{63\\} .... .... .-.  \r$' || true)
+[ "$entries" -ge 1 ] && [ "$entries" = "$(tail -n +4 out | wc -l)" ] \
+    || fail "listing lines: $(cat -A out)"
+
+echo "installed into a scratch prefix; the sample lists $entries entries"
