@@ -19,11 +19,7 @@ Status read_subfile_header(Platform& os, ArchiveState& archive) {
     std::uint8_t* header = archive.subfile_header.bytes.data();
     const Result<std::uint16_t> got = dos_read(os, archive.archive_handle, header, SUBFILE_HEADER_SIZE);
     if (!got.ok) {
-        print_message(os, "Error opening file: $");
-        print_archive_path(os, archive);
-        print_line_end(os);
-        report_error(os, got.code);
-        print_line_end(os);
+        report_file_error(os, "Error opening file: $", archive.archive_path.data(), got.code);
         return got.status();
     }
     if (got.value < SUBFILE_HEADER_SIZE) {
@@ -44,11 +40,7 @@ Status skip_forks(Platform& os, ArchiveState& archive) {
                             h.be32(subfile::RSRC_PACKED_LENGTH);
     const Result<std::uint32_t> moved = dos_seek(os, archive.archive_handle, p);
     if (!moved.ok) {
-        print_message(os, "Error reading file: $");
-        print_archive_path(os, archive);
-        print_line_end(os);
-        report_error(os, moved.code);
-        print_line_end(os);
+        report_file_error(os, "Error reading file: $", archive.archive_path.data(), moved.code);
         return moved.status();
     }
     return Status::success();

@@ -63,11 +63,7 @@ Status open_archive(Platform& os, ArchiveState& archive, TailCursor& cursor) {
     if (!opened.ok && opened.code == DOS_FILE_NOT_FOUND && add_default_extension(archive))
         opened = dos_open_read(os, archive.archive_path.data());
     if (!opened.ok) {
-        print_message(os, "Error opening file: $");
-        print_path(os, archive);
-        print_line_end(os);
-        report_error(os, opened.code);
-        print_line_end(os);
+        report_file_error(os, "Error opening file: $", archive.archive_path.data(), opened.code);
         return opened.status();
     }
 

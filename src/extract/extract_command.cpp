@@ -19,39 +19,28 @@ ForkSpec data_fork(const SubfileHeader& h) {
             h.be16(subfile::DATA_CRC), "Extracting data fork of: $"};
 }
 
-// The seek past an excluded fork failed: the one failure the command returns.
-Status report_skip_failure(ExtractContext& ctx, ResultCode code) {
-    const ExtractState& x = ctx.extract;
-    print_message(ctx.os, "Error opening face file: $");
-    print_text(ctx.os, x.output_path.data(), text_length(x.output_path.data()));
-    print_line_end(ctx.os);
-    report_error(ctx.os, code);
-    print_line_end(ctx.os);
-    return Status::failure(code);
-}
-
 enum class EntryOutcome { done, fork_failed, skip_failed };
+
+// One fork of the current entry: extracted, or passed over by a seek when
+// the fork setting leaves it out.
+EntryOutcome handle_fork(ExtractContext& ctx, const ForkSpec& spec, ForkChoice excluded_by, Status& failure) {
+    if (ctx.settings.fork_choice != excluded_by)
+        return extract_fork(ctx, spec).ok ? EntryOutcome::done : EntryOutcome::fork_failed;
+    if (const Status s = skip_fork(ctx.os, ctx.archive, spec.stored_length); !s.ok) {
+        // The one failure the command returns.
+        report_file_error(ctx.os, "Error opening face file: $", ctx.extract.output_path.data(), s.code);
+        failure = s;
+        return EntryOutcome::skip_failed;
+    }
+    return EntryOutcome::done;
+}
 
 // Both forks of the current entry, in archive order.
 EntryOutcome extract_entry(ExtractContext& ctx, Status& failure) {
     const SubfileHeader& h = ctx.archive.subfile_header;
-    if (ctx.settings.fork_choice == ForkChoice::data_only) {
-        if (const Status s = skip_fork(ctx.os, ctx.archive, h.be32(subfile::RSRC_PACKED_LENGTH)); !s.ok) {
-            failure = report_skip_failure(ctx, s.code);
-            return EntryOutcome::skip_failed;
-        }
-    } else if (!extract_fork(ctx, resource_fork(h)).ok) {
-        return EntryOutcome::fork_failed;
-    }
-    if (ctx.settings.fork_choice == ForkChoice::resource_only) {
-        if (const Status s = skip_fork(ctx.os, ctx.archive, h.be32(subfile::DATA_PACKED_LENGTH)); !s.ok) {
-            failure = report_skip_failure(ctx, s.code);
-            return EntryOutcome::skip_failed;
-        }
-    } else if (!extract_fork(ctx, data_fork(h)).ok) {
-        return EntryOutcome::fork_failed;
-    }
-    return EntryOutcome::done;
+    const EntryOutcome rsrc = handle_fork(ctx, resource_fork(h), ForkChoice::data_only, failure);
+    if (rsrc != EntryOutcome::done) return rsrc;
+    return handle_fork(ctx, data_fork(h), ForkChoice::resource_only, failure);
 }
 
 }  // namespace

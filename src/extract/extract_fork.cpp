@@ -15,11 +15,7 @@ namespace {
 // closed and keeps what was written.
 Status fail_fork(ExtractContext& ctx, ResultCode code) {
     ExtractState& x = ctx.extract;
-    print_message(ctx.os, "Error writing face file: $");
-    print_text(ctx.os, x.output_path.data(), text_length(x.output_path.data()));
-    print_line_end(ctx.os);
-    report_error(ctx.os, code);
-    print_line_end(ctx.os);
+    report_file_error(ctx.os, "Error writing face file: $", x.output_path.data(), code);
     if (x.output_open) {
         (void)dos_close(ctx.os, x.output_handle);
         x.output_open = false;

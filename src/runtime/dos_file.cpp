@@ -71,4 +71,12 @@ void report_error(Platform& os, ResultCode code) {
     print_text(os, text, sizeof text - 1);
 }
 
+void report_file_error(Platform& os, const char* prefix, const std::uint8_t* path, ResultCode code) {
+    print_message(os, prefix);
+    print_text(os, path, text_length(path));
+    print_line_end(os);
+    report_error(os, code);
+    print_line_end(os);
+}
+
 }  // namespace quillow

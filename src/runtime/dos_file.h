@@ -24,5 +24,8 @@ Status dos_write(Platform& os, Handle handle, const std::uint8_t* buffer, std::u
 
 // Prints the text of a code: the DOS texts for 1 to 18, else "Error xxxx returned".
 void report_error(Platform& os, ResultCode code);
+// The report of a failed file operation: the prefix message, the path up to
+// its NUL, CR LF, the text of the code, CR LF.
+void report_file_error(Platform& os, const char* prefix, const std::uint8_t* path, ResultCode code);
 
 }  // namespace quillow
