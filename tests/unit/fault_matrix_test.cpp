@@ -37,7 +37,6 @@ const std::string RETRY = "\r\nInvalid File name - try again\r\n";
 struct Fork {
     std::uint8_t method;
     bool resource;
-    bool stored;  // has stored data (else no prompt)
 };
 
 // Three entries, every method; the LZW fork is stored in fewer than 512
@@ -58,8 +57,7 @@ ArchiveInputSpec archive_spec() {
     spec.entries = {a, b, c};
     return spec;
 }
-const std::vector<Fork> FORKS = {{0, true, true}, {1, false, true}, {2, true, true},
-                                 {3, false, true}, {0, true, false}, {0, false, true}};
+const std::vector<Fork> FORKS = {{0, true}, {1, false}, {2, true}, {3, false}, {0, true}, {0, false}};
 
 // What the program does after a fault at one place.
 enum class After {
