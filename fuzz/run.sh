@@ -11,7 +11,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${1:-60}"
-build="${QUILLOW_FUZZ_BUILD:-build-fuzz}"
+root="$(pwd)"
+build="$(cd "${QUILLOW_FUZZ_BUILD:-build-fuzz}" 2>/dev/null && pwd || echo "${QUILLOW_FUZZ_BUILD:-build-fuzz}")"
 jobs="${QUILLOW_FUZZ_JOBS:-1}"
 targets=()
 for source in fuzz/*_fuzz.cpp; do
@@ -28,17 +29,27 @@ for name in "${targets[@]}"; do
   fi
   work="$build/fuzz-corpus/$name"
   artifacts="$build/fuzz-artifacts/$name/"
-  mkdir -p "$work" "$artifacts" "fuzz/corpus/$name" "fuzz/regressions/$name"
+  mkdir -p "$work" "$artifacts" "$root/fuzz/corpus/$name" "$root/fuzz/regressions/$name"
   echo "== $name: $seconds s"
   log="$build/fuzz-artifacts/$name.log"
+  touch "$log.start"
   args=(-max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1
         -artifact_prefix="$artifacts")
   if [ "$jobs" -gt 1 ]; then
     args+=(-jobs="$jobs" -workers="$jobs")
   fi
-  if "$binary" "${args[@]}" "$work" "fuzz/corpus/$name" "fuzz/regressions/$name" >"$log" 2>&1; then
-    grep -E '^#[0-9]+.*(DONE|pulse)|stat::number_of_executed_units|cov:' "$log" | tail -2 || true
-  else
+  # Run from the artifacts directory: with several jobs libFuzzer writes a
+  # log per job into the current directory.
+  rm -f "$artifacts"fuzz-*.log
+  status=0
+  (cd "$artifacts" && "$binary" "${args[@]}" "$work" "$root/fuzz/corpus/$name" "$root/fuzz/regressions/$name") \
+    >"$log" 2>&1 || status=$?
+  logs=("$log")
+  [ "$jobs" -gt 1 ] && logs=("$artifacts"fuzz-*.log)
+  grep -hE '^#[0-9]+.*DONE|stat::number_of_executed_units' "${logs[@]}" 2>/dev/null || true
+  # A finding leaves its input behind, whether or not the exit status shows it.
+  findings="$(find "$artifacts" -maxdepth 1 \( -name 'crash-*' -o -name 'timeout-*' -o -name 'oom-*' -o -name 'leak-*' \) -newer "$log.start" | wc -l)"
+  if [ "$status" -ne 0 ] || [ "$findings" -gt 0 ]; then
     echo "!! $name failed; see $log and $artifacts" >&2
     tail -30 "$log" >&2
     failed+=("$name")
