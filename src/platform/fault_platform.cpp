@@ -84,7 +84,7 @@ Result<std::uint32_t> FaultPlatform::seek(Handle handle, SeekOrigin origin, std:
     const Result<std::uint32_t> result = applies(fault, FaultMode::fail)
                                              ? Result<std::uint32_t>::failure(fault->code)
                                              : inner_.seek(handle, origin, offset);
-    record({CallKind::seek, handle, 0, result.ok, result.code, result.value});
+    record({CallKind::seek, handle, 0, result.ok, result.code, result.value, origin});
     return result;
 }
 

@@ -37,6 +37,7 @@ struct CallRecord {
     ResultCode code = 0;     // when !ok
     std::uint32_t value = 0; // bytes moved, the new position, the major version,
                              // the drive asked (current_directory) or the colour (teletype)
+    SeekOrigin origin = SeekOrigin::start;  // seek: the origin asked (current: a tell)
 };
 
 class FaultPlatform final : public Platform {

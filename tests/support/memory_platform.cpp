@@ -49,6 +49,26 @@ Bytes MemoryPlatform::file(const std::string& name) const {
     return it == files_.end() ? Bytes{} : it->second;
 }
 
+std::vector<std::string> MemoryPlatform::file_names() const {
+    std::vector<std::string> names;
+    for (const auto& [name, contents] : files_) names.push_back(name);
+    return names;
+}
+
+std::size_t MemoryPlatform::open_handles() const {
+    return static_cast<std::size_t>(
+        std::count_if(handles_.begin(), handles_.end(), [](const OpenFile& f) { return !f.key.empty(); }));
+}
+
+void MemoryPlatform::keep(std::string& stream, std::size_t& total, const std::uint8_t* bytes,
+                          std::size_t count) const {
+    total += count;
+    stream.append(reinterpret_cast<const char*>(bytes), count);
+    // Trimmed only when twice the limit is passed, so each byte moves once at most.
+    if (stream.size() > keep_stream_bytes && stream.size() - keep_stream_bytes >= keep_stream_bytes)
+        stream.erase(0, stream.size() - keep_stream_bytes);
+}
+
 void MemoryPlatform::add_input_line(const std::string& line) { input_lines_.push_back(line); }
 
 void MemoryPlatform::set_command_tail(const std::string& tail) { tail_.assign(tail.begin(), tail.end()); }
@@ -69,7 +89,7 @@ Result<Handle> MemoryPlatform::new_handle(const std::string& key, bool writable)
     while (index < handles_.size() && !handles_[index].key.empty()) ++index;
     if (index >= MAX_OPEN_FILES) return Result<Handle>::failure(DOS_TOO_MANY_FILES);
     if (index == handles_.size()) handles_.emplace_back();
-    handles_[index] = OpenFile{key, 0, writable};
+    handles_[index] = OpenFile{key, &files_[key], 0, writable};
     return Result<Handle>::success(static_cast<Handle>(FIRST_FILE_HANDLE + index));
 }
 
@@ -111,7 +131,7 @@ Result<std::uint32_t> MemoryPlatform::seek(Handle handle, SeekOrigin origin, std
     switch (origin) {
         case SeekOrigin::start: f->position = offset; break;
         case SeekOrigin::current: f->position += offset; break;
-        case SeekOrigin::end: f->position = static_cast<std::uint32_t>(files_[f->key].size()) + offset; break;
+        case SeekOrigin::end: f->position = static_cast<std::uint32_t>(f->data->size()) + offset; break;
     }
     return Result<std::uint32_t>::success(f->position);
 }
@@ -132,7 +152,7 @@ Result<std::uint16_t> MemoryPlatform::read(Handle handle, std::uint8_t* buffer, 
         return Result<std::uint16_t>::failure(fault->second);
     if (const auto limit = read_limits_.find(file_reads); limit != read_limits_.end())
         count = std::min(count, limit->second);
-    const Bytes& data = files_[f->key];
+    const Bytes& data = *f->data;
     const std::size_t left = f->position < data.size() ? data.size() - f->position : 0;
     const std::size_t n = std::min(left, std::size_t{count});
     if (n > 0) std::memcpy(buffer, data.data() + f->position, n);
@@ -145,13 +165,13 @@ Result<std::uint16_t> MemoryPlatform::write(Handle handle, const std::uint8_t* b
         ++output_writes;
         if (const auto fault = output_faults_.find(output_writes); fault != output_faults_.end())
             return Result<std::uint16_t>::failure(fault->second);
-        output.append(reinterpret_cast<const char*>(buffer), count);
+        keep(output, output_bytes, buffer, count);
         return Result<std::uint16_t>::success(count);
     }
     OpenFile* f = open_file(handle);
     if (f == nullptr) return Result<std::uint16_t>::failure(DOS_INVALID_HANDLE);
     if (!f->writable) return Result<std::uint16_t>::failure(DOS_ACCESS_DENIED);
-    Bytes& data = files_[f->key];
+    Bytes& data = *f->data;
     std::size_t n = count;
     if (disk_room) {
         // A full disk takes what fits and reports no error (a short write).
@@ -173,10 +193,12 @@ bool MemoryPlatform::current_directory(std::uint8_t drive_number, std::uint8_t* 
 }
 
 void MemoryPlatform::teletype(const std::uint8_t* text, std::uint16_t count, std::uint8_t, std::uint8_t) {
-    screen.append(reinterpret_cast<const char*>(text), count);
+    keep(screen, screen_bytes, text, count);
 }
 
 CommandTail MemoryPlatform::command_tail() {
+    // As the host layer does: a tail beyond the cursor's signed 16-bit count is refused whole.
+    if (tail_.size() > MAX_TAIL) return CommandTail{tail_.data(), 0, true};
     return CommandTail{tail_.data(), static_cast<std::int16_t>(tail_.size()), false};
 }
 

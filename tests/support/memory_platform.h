@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,6 +22,8 @@ public:
     static constexpr Handle FIRST_FILE_HANDLE = 5;
     // DOS's default limit of 20 handles per program.
     static constexpr std::size_t MAX_OPEN_FILES = 15;
+    // Longest tail kept, as on the host: the tail cursor's signed 16-bit count.
+    static constexpr std::size_t MAX_TAIL = 32767;
 
     // Files are named as DOS would ("ARCHIVE.SIT"); a path matches a name
     // ignoring case, after a leading "C:\" and trailing blanks are dropped.
@@ -28,6 +31,12 @@ public:
     bool has_file(const std::string& name) const;
     // Contents of a file (written ones included); empty when there is none.
     Bytes file(const std::string& name) const;
+    // True when the two paths name the same file.
+    static bool same_name(const std::string& a, const std::string& b) { return key_of(a) == key_of(b); }
+    // Every file's name (as the paths named it, upper-cased), sorted.
+    std::vector<std::string> file_names() const;
+    // Handles opened or created and not closed yet.
+    std::size_t open_handles() const;
 
     // One read of handle 0 returns the next line and CR LF (cut to the
     // count asked, then without line end); 0 bytes once the lines run out.
@@ -42,8 +51,13 @@ public:
     // The nth write to handle 1 fails with code (nothing reaches output).
     void fail_output_write(int nth, ResultCode code) { output_faults_[nth] = code; }
 
-    std::string output;          // every byte written to handle 1
-    std::string screen;          // every character sent to the teletype
+    std::string output;          // every byte written to handle 1 (the last keep_stream_bytes of them)
+    std::string screen;          // every character sent to the teletype (the same)
+    // Fuzzing and long sweeps keep only the end of each stream: beyond this
+    // many bytes the oldest are dropped. The counts below include them.
+    std::size_t keep_stream_bytes = std::numeric_limits<std::size_t>::max();
+    std::size_t output_bytes = 0;  // bytes written to handle 1 in all
+    std::size_t screen_bytes = 0;  // characters sent to the teletype in all
     int file_reads = 0;          // reads of opened files so far
     int output_writes = 0;       // writes to handle 1 so far
     std::uint8_t dos_version = 5;
@@ -70,6 +84,7 @@ public:
 private:
     struct OpenFile {
         std::string key;  // name in files_, empty when the handle is closed
+        Bytes* data = nullptr;  // its contents (a map node stays put; an open file is never removed)
         std::uint32_t position = 0;
         bool writable = false;
     };
@@ -80,6 +95,7 @@ private:
     OpenFile* open_file(Handle handle);
     bool is_open(const std::string& key) const;
     Result<Handle> new_handle(const std::string& key, bool writable);
+    void keep(std::string& stream, std::size_t& total, const std::uint8_t* bytes, std::size_t count) const;
 
     std::map<std::string, Bytes> files_;
     std::vector<OpenFile> handles_;  // index = handle - FIRST_FILE_HANDLE
