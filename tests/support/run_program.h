@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace quillow::test {
 
 struct RunOptions {
@@ -24,24 +26,5 @@ struct RunResult {
 };
 
 RunResult run_program(const std::string& binary, const std::string& directory, const RunOptions& options);
-
-// A fresh directory under /tmp, removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    void write(const std::string& name, const std::vector<unsigned char>& bytes) const;
-    void write(const std::string& name, const std::string& text) const;
-    std::string read(const std::string& name) const;
-    bool exists(const std::string& name) const;
-    std::vector<std::string> list() const;  // names in the top directory, sorted
-
-private:
-    std::string path_;
-};
 
 }  // namespace quillow::test
