@@ -1,0 +1,50 @@
+// Runs a decoder over a stored stream twice, once through the literal
+// decoders and once through the fast paths, and tells the first thing in
+// which the runs differ: the bytes of a call, a failure, a read of the
+// archive (count asked and bytes delivered, in order), a trace line, or the
+// decoder's record after a call. For differential tests and fuzz targets.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/result.h"
+#include "support/encoders.h"
+
+namespace quillow::test {
+
+struct DecodeScript {
+    std::uint8_t method = 0;
+    Bytes stored;                        // the archive: `before`, then these; the fork starts here
+    Bytes before;
+    std::vector<std::uint16_t> chunks;   // the n of each decode_bytes call, 1..512, in order
+    bool trace = false;                  // /X: the LZW trace on (both runs then take the literal path)
+    // Counted from 1 at the fork's first read of the archive:
+    std::vector<std::pair<int, ResultCode>> failed_reads;    // read nth fails with the code
+    std::vector<std::pair<int, std::uint16_t>> short_reads;  // read nth delivers at most count bytes
+};
+
+// Everything one run shows, call by call.
+struct DecodeRun {
+    std::vector<std::string> events;  // "start ok", "call 3 n=17 ok 41 42 ...", "read 512 -> 300", ...
+    std::size_t bytes_out = 0;        // expanded bytes of the successful calls
+    bool failed = false;              // a call (or the start) failed; the run stops there
+};
+
+// Runs the forks one after another with one decoder state (as one run of
+// the program does: tables left by a fork stay for the next), each to its
+// last chunk or its first failure; the run stops at the first failure.
+DecodeRun run_decode(const std::vector<DecodeScript>& forks, bool literal_only);
+// Empty when both runs are alike; otherwise the first events that differ.
+std::string first_difference(const DecodeRun& literal, const DecodeRun& fast);
+// Both runs of the forks; empty when alike.
+std::string differential(const std::vector<DecodeScript>& forks);
+std::string differential(const DecodeScript& script);
+
+// Chunk sizes from a seed: `count` sizes of 1..512, mostly small or full,
+// from a fixed generator so that any failure reproduces.
+std::vector<std::uint16_t> seeded_chunks(std::uint32_t seed, std::size_t total);
+
+}  // namespace quillow::test
