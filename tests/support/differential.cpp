@@ -1,5 +1,6 @@
 #include "support/differential.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -182,6 +183,36 @@ std::string differential(const std::vector<DecodeScript>& forks) {
 }
 
 std::string differential(const DecodeScript& script) { return differential(std::vector<DecodeScript>{script}); }
+
+std::vector<std::vector<std::uint16_t>> chunk_patterns(std::size_t total) {
+    std::vector<std::vector<std::uint16_t>> patterns;
+    const std::vector<std::uint16_t> sizes_short = {512, 1, 7, 8, 9, 511};
+    const std::vector<std::uint16_t> sizes_long = {512, 511};
+    for (std::uint16_t size : total <= 10000 ? sizes_short : sizes_long) {
+        std::vector<std::uint16_t> sizes;
+        for (std::size_t left = total; left > 0;) {
+            const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(size, left));
+            sizes.push_back(n);
+            left -= n;
+        }
+        patterns.push_back(sizes);
+    }
+    for (std::uint32_t seed : {1u, 2u}) patterns.push_back(seeded_chunks(seed, total));
+    return patterns;
+}
+
+std::string differential_in_every_pattern(std::uint8_t method, const Bytes& stored, std::size_t total) {
+    const auto patterns = chunk_patterns(total);
+    for (std::size_t p = 0; p < patterns.size(); ++p) {
+        DecodeScript script;
+        script.method = method;
+        script.stored = stored;
+        script.chunks = patterns[p];
+        if (std::string difference = differential(script); !difference.empty())
+            return "chunk pattern " + std::to_string(p) + ", " + difference;
+    }
+    return {};
+}
 
 std::vector<std::uint16_t> seeded_chunks(std::uint32_t seed, std::size_t total) {
     std::mt19937 engine(seed);

@@ -43,7 +43,17 @@ std::string first_difference(const DecodeRun& literal, const DecodeRun& fast);
 std::string differential(const std::vector<DecodeScript>& forks);
 std::string differential(const DecodeScript& script);
 
-// Chunk sizes from a seed: `count` sizes of 1..512, mostly small or full,
+// The chunk patterns a stream of `total` expanded bytes is run in: whole
+// chunks, 511, two seeded random patterns and, for streams of 10000 bytes
+// or fewer, single bytes and 7, 8 and 9 (around the fast paths' 8-byte
+// blocks).
+std::vector<std::vector<std::uint16_t>> chunk_patterns(std::size_t total);
+// differential of one fork of `stored` in every chunk pattern; empty when
+// alike, otherwise the pattern and the first difference.
+std::string differential_in_every_pattern(std::uint8_t method, const Bytes& stored, std::size_t total);
+
+// Chunk sizes from a seed, adding up to total: sizes of 1..512, a quarter
+// 512, a quarter 1..16,
 // from a fixed generator so that any failure reproduces.
 std::vector<std::uint16_t> seeded_chunks(std::uint32_t seed, std::size_t total);
 

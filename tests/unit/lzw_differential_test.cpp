@@ -16,35 +16,8 @@ namespace {
 
 using Codes = std::vector<std::uint16_t>;
 
-// Chunk patterns every stream runs in: whole chunks, seeded random sizes
-// and, for the shorter streams, single bytes and sizes around the 8-byte
-// blocks of the fast path.
-std::vector<std::vector<std::uint16_t>> chunk_patterns(std::size_t total) {
-    std::vector<std::vector<std::uint16_t>> patterns;
-    const std::vector<std::uint16_t> sizes_short = {512, 1, 7, 8, 9, 511};
-    const std::vector<std::uint16_t> sizes_long = {512, 511};
-    for (std::uint16_t size : total <= 10000 ? sizes_short : sizes_long) {
-        std::vector<std::uint16_t> sizes;
-        for (std::size_t left = total; left > 0;) {
-            const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(size, left));
-            sizes.push_back(n);
-            left -= n;
-        }
-        patterns.push_back(sizes);
-    }
-    for (std::uint32_t seed : {1u, 2u}) patterns.push_back(seeded_chunks(seed, total));
-    return patterns;
-}
-
 void expect_alike(const Bytes& stored, std::size_t total, const std::string& what) {
-    for (const auto& chunks : chunk_patterns(total)) {
-        DecodeScript script;
-        script.method = METHOD_LZW;
-        script.stored = stored;
-        script.chunks = chunks;
-        const std::string difference = differential(script);
-        ASSERT_EQ(difference, "") << what << " in chunks of " << chunks[0];
-    }
+    ASSERT_EQ(differential_in_every_pattern(METHOD_LZW, stored, total), "") << what;
 }
 
 TEST(LzwDifferential, WellFormedStreamsOfTheEdgeData) {
