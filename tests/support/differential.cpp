@@ -60,11 +60,11 @@ private:
 };
 
 std::string hex(const std::uint8_t* bytes, std::size_t count) {
-    std::string text;
-    char two[4];
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text(count * 3, ' ');
     for (std::size_t i = 0; i < count; ++i) {
-        std::snprintf(two, sizeof two, " %02X", bytes[i]);
-        text += two;
+        text[3 * i + 1] = digits[bytes[i] >> 4];
+        text[3 * i + 2] = digits[bytes[i] & 15];
     }
     return text;
 }
@@ -230,6 +230,38 @@ std::vector<std::uint16_t> seeded_chunks(std::uint32_t seed, std::size_t total) 
         left -= size;
     }
     return sizes;
+}
+
+std::vector<DecodeScript> scripts_from_fuzz_input(std::uint8_t method, const std::uint8_t* data, std::size_t size) {
+    constexpr std::size_t HEAD = 10;
+    if (size < HEAD) return {};
+    const std::uint32_t seed = data[0] | (std::uint32_t{data[1]} << 8) | (std::uint32_t{data[2]} << 16) |
+                               (std::uint32_t{data[3]} << 24);
+    const std::size_t total = 1 + ((data[4] | (std::size_t{data[5]} << 8)) & 0x3FFF);
+    const std::uint8_t faults = data[6];
+    const auto shortened = static_cast<std::uint16_t>(1 + data[7]);
+    const bool two_forks = (data[8] & 1) != 0;
+    const Bytes stored(data + HEAD, data + size);
+    const std::size_t split = two_forks ? stored.size() * data[9] / 256 : stored.size();
+    std::vector<DecodeScript> forks;
+    for (int f = 0; f < (two_forks ? 2 : 1); ++f) {
+        DecodeScript script;
+        script.method = method;
+        script.stored = f == 0 ? Bytes(stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(split))
+                               : Bytes(stored.begin() + static_cast<std::ptrdiff_t>(split), stored.end());
+        script.chunks = seeded_chunks(seed + static_cast<std::uint32_t>(f), total);
+        const int nth = 1 + (faults & 0x1F);
+        if ((faults & 0x80) != 0) script.failed_reads.emplace_back(nth, 5);
+        if ((faults & 0x40) != 0) {
+            // Every read the fork's stored bytes (and one past them) can take.
+            const int reads = static_cast<int>(script.stored.size() / shortened) + 2;
+            for (int read = 1; read <= reads; ++read) script.short_reads.emplace_back(read, shortened);
+        } else if ((faults & 0x20) != 0) {
+            script.short_reads.emplace_back(nth, shortened);
+        }
+        forks.push_back(std::move(script));
+    }
+    return forks;
 }
 
 }  // namespace quillow::test

@@ -57,4 +57,16 @@ std::string differential_in_every_pattern(std::uint8_t method, const Bytes& stor
 // from a fixed generator so that any failure reproduces.
 std::vector<std::uint16_t> seeded_chunks(std::uint32_t seed, std::size_t total);
 
+// The forks a fuzz input stands for, for the differential fuzz targets:
+//   bytes 0-3  seed of the chunk sizes (seeded_chunks)
+//   bytes 4-5  expanded bytes asked for, 1..16384 (low 14 bits, little-endian, + 1)
+//   byte 6     faults: bit 7 fails read (bits 0-4) + 1 with code 5; bit 6
+//              shortens every read to 1 + byte 7 bytes, bit 5 only read
+//              (bits 0-4) + 1 to byte 7 bytes
+//   byte 7     the shortened reads' count less 1
+//   byte 8     bit 0: two forks, the rest split at byte 9 (as a share of
+//              256), so the second meets what the first left in the tables
+//   the rest   the stored bytes
+std::vector<DecodeScript> scripts_from_fuzz_input(std::uint8_t method, const std::uint8_t* data, std::size_t size);
+
 }  // namespace quillow::test
