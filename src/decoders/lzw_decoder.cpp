@@ -17,7 +17,11 @@ inline LzwString extend(const LzwString& from, std::uint16_t p, std::uint64_t c)
     LzwString s;
     s.last8 = (from.last8 >> 8) | (c << 56);
     s.length = static_cast<std::uint16_t>(from.length + 1);
-    s.link = from.length % 8 == 0 ? p : from.link;  // p's string is then a whole number of blocks
+    s.first = from.first;
+    // p itself when its string is a whole number of blocks; chosen without
+    // a branch (a mask), as it changes with every eighth length.
+    const auto whole = static_cast<std::uint16_t>(0u - static_cast<unsigned>(from.length % 8 == 0));
+    s.link = static_cast<std::uint16_t>((p & whole) | (from.link & ~whole));
     return s;
 }
 
@@ -274,57 +278,47 @@ inline void store_short(std::uint8_t* at, std::uint64_t v, unsigned t) {
     }
 }
 
-// The first byte of a string of 8 bytes or fewer.
-inline unsigned first_of_short(const LzwString& s) {
-    return static_cast<unsigned>(s.last8 >> (64 - 8 * s.length)) & 0xFFu;
-}
-
 // The blocks of a string longer than 8 bytes before its last 8: one store
-// of each linked code's last 8 bytes, from the end down to out. Returns the
-// string's first byte, the low byte of the last block stored.
-inline unsigned write_links(const LzwDecoder& d, const LzwString& s, std::uint8_t* out) {
+// of each linked code's last 8 bytes, from the end down to out.
+inline void write_links(const LzwDecoder& d, const LzwString& s, std::uint8_t* out) {
     unsigned at = (s.length - 1u) / 8u * 8u;
     std::uint16_t code = s.link;
-    std::uint64_t block = 0;
-    do {
+    while (at > 0) {
         at -= 8;
         const LzwString& linked = d.strings[code];
-        block = linked.last8;
-        store_low<std::uint64_t>(out + at, block);
+        store_low<std::uint64_t>(out + at, linked.last8);
         code = linked.link;
-    } while (at > 0);
-    return static_cast<unsigned>(block) & 0xFFu;
+    }
 }
 
 // Entry: s is trusted and out has room for s.length bytes. Writes exactly
-// out[0, s.length) and returns the string's first byte.
-inline unsigned write_exact(const LzwDecoder& d, const LzwString& s, std::uint8_t* out) {
+// out[0, s.length).
+inline void write_exact(const LzwDecoder& d, const LzwString& s, std::uint8_t* out) {
     const unsigned length = s.length;
     if (length < 8) {
         store_short(out, s.last8 >> (8 * (8 - length)), length);
-        return first_of_short(s);
+        return;
     }
     store_low<std::uint64_t>(out + length - 8, s.last8);
-    return length == 8 ? first_of_short(s) : write_links(d, s, out);
+    write_links(d, s, out);
 }
 
 // Entry: s is trusted, out has room for s.length bytes, and recent holds the
-// 8 bytes in front of out (all of them bytes of this chunk). A string of 8
-// bytes or fewer is then one 8-byte store that ends where it ends: the
-// bytes in front of it are stored again with the values they have, from
-// recent, so no byte ever holds anything but its final value and nothing
-// outside [out - 8, out + length) is touched. Updates recent and returns
-// the string's first byte.
-inline unsigned write_window(const LzwDecoder& d, const LzwString& s, std::uint8_t* out, std::uint64_t& recent) {
+// 8 bytes in front of out (all of them bytes of this chunk). The string's
+// last 8 bytes are one store that ends where the string ends; for a string
+// shorter than 8 the bytes in front of it are stored again with the values
+// they have, from recent, so no byte ever holds anything but its final
+// value and nothing outside [out - 8, out + length) is touched. Longer
+// strings add one store per linked block. No branch depends on the length
+// but the loop over the blocks: lengths vary from code to code, and a
+// mispredicted branch costs more than the shifts. Updates recent.
+inline void write_window(const LzwDecoder& d, const LzwString& s, std::uint8_t* out, std::uint64_t& recent) {
     const unsigned length = s.length;
-    if (length <= 8) {
-        recent = (recent >> (8 * length - 1) >> 1) | s.last8;  // two shifts: 8 * length may be 64
-        store_low<std::uint64_t>(out + length - 8, recent);
-        return first_of_short(s);
-    }
-    store_low<std::uint64_t>(out + length - 8, s.last8);
-    recent = s.last8;
-    return write_links(d, s, out);
+    const unsigned shown = length < 8 ? length : 8;  // bytes of the string among its last 8
+    // Two shifts: 8 * shown may be 64, and recent then drops out whole.
+    recent = (recent >> (8 * shown - 1) >> 1) | s.last8;
+    store_low<std::uint64_t>(out + length - 8, recent);
+    write_links(d, s, out);
 }
 
 // The top k bytes of the stack into out, top first (the order of k pops).
@@ -378,6 +372,21 @@ struct LzwFast {
         // when the group and the 4-byte loads from it lie there (saving a
         // copy per group); save copies them into code_group.
         const std::uint8_t* group = nullptr;
+        // bit_offset from which the next read must test for a new group:
+        // the group's end, or earlier where the table outgrows the width
+        // (next_free grows by one with every code, so after max_code + 1 -
+        // next_free more codes), or at once (-1) after CLEAR. One compare a
+        // code instead of three; at the bound the literal test decides.
+        int bound = 0;
+        const auto rebound = [&] {
+            bound = group_bits;
+            if (clear_flag != 0 || next_free > max_code) {
+                bound = -1;
+            } else if (max_code < LZW_TABLE_SIZE) {
+                const int growth = bit_offset + static_cast<int>((max_code + 1 - next_free) * code_width);
+                if (growth < bound) bound = growth;
+            }
+        };
         const auto load = [&] {
             next_free = d.next_free;
             code_width = d.code_width;
@@ -390,6 +399,7 @@ struct LzwFast {
             code_mask = (1u << code_width) - 1;
             first_char = d.first_char;
             group = d.code_group.data();
+            rebound();
         };
         const auto save = [&] {
             d.next_free = static_cast<std::uint16_t>(next_free);
@@ -410,7 +420,7 @@ struct LzwFast {
         // 12 (see code_group), and when group points into the input buffer,
         // the group starts 16 bytes or more before the buffer's end.
         const auto next_code = [&]() -> Result<std::uint16_t> {
-            if (clear_flag != 0 || bit_offset >= group_bits || next_free > max_code) {
+            if (bit_offset >= bound && (clear_flag != 0 || bit_offset >= group_bits || next_free > max_code)) {
                 if (next_free > max_code) {
                     if (code_width == LZW_MAX_WIDTH) {
                         max_code = LZW_TABLE_SIZE;  // full: no entry is added until CLEAR
@@ -436,6 +446,7 @@ struct LzwFast {
                     in.input_index = static_cast<std::uint16_t>(at + code_width);
                     bit_offset = 0;
                     group_bits = static_cast<int>(code_width * 7 + 1);  // code_width * 8 - code_width + 1
+                    rebound();
                 } else {
                     save();
                     if (const Status read = literal.read_group(); !read.ok) return Result<std::uint16_t>::failure(read.code);
@@ -464,6 +475,7 @@ struct LzwFast {
                 if (code != LZW_CLEAR || after_clear) break;
                 clear_flag = 1;
                 next_free = LZW_CLEAR;
+                bound = -1;
                 after_clear = true;
             }
             in_code = code;
@@ -479,11 +491,12 @@ struct LzwFast {
             }
             if (string.length != 0 && string.length <= room) {
                 if (written >= 8) {
-                    first_char = write_window(d, string, out, recent);
+                    write_window(d, string, out, recent);
                 } else {
-                    first_char = write_exact(d, string, out);
+                    write_exact(d, string, out);
                     if (written + string.length >= 8) recent = load_low<std::uint64_t>(out + string.length - 8);
                 }
+                first_char = string.first;
                 written = static_cast<std::uint16_t>(written + string.length);
                 if (next_free < LZW_TABLE_SIZE) {
                     add_entry(d, static_cast<std::uint16_t>(next_free), static_cast<std::uint16_t>(old_code), first_char);
@@ -517,7 +530,7 @@ struct LzwFast {
 void LzwDecoder::start(ByteStack& stack) {
     for (std::uint16_t c = 0; c < 256; ++c) {
         suffix[c] = static_cast<std::uint8_t>(c);
-        strings[c] = {std::uint64_t{c} << 56, 1, LZW_NO_LINK};
+        strings[c] = {std::uint64_t{c} << 56, 1, LZW_NO_LINK, static_cast<std::uint8_t>(c)};
     }
     // 256 is below next_free (257) but not entered in this fork: distrusted.
     strings[LZW_CLEAR].length = 0;

@@ -72,6 +72,7 @@ struct LzwString {
     std::uint64_t last8 = 0;
     std::uint16_t length = 0;        // bytes, 1..16129 (16128 entries 256..16383 and a byte); 0: not trusted
     std::uint16_t link = LZW_NO_LINK;  // code of the first (length - 1) / 8 * 8 bytes, or LZW_NO_LINK
+    std::uint8_t first = 0;            // the first byte (the next entry's suffix), kept rather than found
 };
 
 // start prepares a fork; the first decode call writes the first code's byte
