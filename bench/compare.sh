@@ -81,13 +81,13 @@ for job in "${jobs[@]}"; do med[$job]=$(echo "${times[$job]}" | median); done
 names=([0]="stored (I/O floor)" [1]="RLE90" [2]="LZW" [3]="Huffman")
 echo
 echo "32 MB fork of the binary corpus, medians of $runs alternating runs (all outputs equal the corpus):"
-printf '  %-34s %9s %10s %9s\n' "" "seconds" "MB/s" "/floor"
+printf '  %-40s %9s %10s %9s\n' "" "seconds" "MB/s" "/floor"
 for m in 0 1 2 3; do
   t=${med[M$m]}
-  printf '  %-34s %9.4f %10.1f %9.2f\n' "quillow E, method $m ${names[$m]}" "$t" \
+  printf '  %-40s %9.4f %10.1f %9.2f\n' "quillow E, method $m ${names[$m]}" "$t" \
     "$(awk -v t="$t" -v s=$size 'BEGIN { print s / t / 1e6 }')" "$(awk -v t="$t" -v f="${med[M0]}" 'BEGIN { print t / f }')"
 done
-printf '  %-34s %9.4f %10.1f\n' "compress -d, the same LZW stream" "${med[Z]}" \
+printf '  %-40s %9.4f %10.1f\n' "compress -d, the same LZW stream" "${med[Z]}" \
   "$(awk -v t="${med[Z]}" -v s=$size 'BEGIN { print s / t / 1e6 }')"
 printf '  LZW quillow/compress: %.3f   LZW/floor: %.3f\n' \
   "$(awk -v a="${med[M2]}" -v b="${med[Z]}" 'BEGIN { print a / b }')" \
