@@ -145,12 +145,12 @@ Status HuffmanDecoder::decode_literal(ArchiveInput& in, std::uint8_t* buffer, st
 // while bit_mask is not 0 (it is the byte fetched last, and the buffer
 // changes only with a fetch), so the walk's place is one bit position in
 // the buffer, pos = input_index * 8 - (bits left in bit_byte). Codes are
-// looked up in a 64-bit window of the 8 bytes from pos / 8 on while those
-// were delivered (pos + 64 <= input_count * 8): the fast path then looks
-// only at bytes already read and needs no refill. Near the end of the bytes
-// delivered, and whenever the state is not of that form (bit_mask 0, the
-// end of the file), a byte takes the literal walk, which refills as it
-// would. Before the literal walk and at the end, the bit state is put back
+// looked up in a 64-bit window of the bytes from pos / 8 on, and taken only
+// when all their bits lie in bytes delivered (below input_count * 8): the
+// fast path looks only at bytes already read and needs no refill. A code
+// that runs past the bytes delivered, and any code while the state is not
+// of that form (bit_mask 0, the end of the file), takes the literal walk,
+// which refills as it would. Before the literal walk and at the end, the bit state is put back
 // from pos: bit_byte the byte of the last bit taken, bit_mask that bit,
 // input_index the next byte.
 Status HuffmanDecoder::decode(ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n) {
@@ -178,24 +178,38 @@ Status HuffmanDecoder::decode(ArchiveInput& in, std::uint8_t* buffer, std::uint1
             unsigned pos = index * 8 - static_cast<unsigned>(std::countr_zero(in.bit_mask));
             const unsigned end = count * 8;
             bool moved = false;  // the literal walk finished a long code and may have refilled
-            while (i < n && pos + 64 <= end) {
+            while (i < n && pos < end) {
+                // The window: the next 64 bits, or fewer (zero-padded) when
+                // fewer were delivered. A code in it counts only when all of
+                // its bits are among the `left` real ones.
                 std::uint64_t window = 0;
-                std::memcpy(&window, bytes + pos / 8, sizeof window);
-                if constexpr (std::endian::native == std::endian::little) window = byteswap64(window);
+                const unsigned at = pos / 8;
+                if (at + 8 <= count) {
+                    std::memcpy(&window, bytes + at, sizeof window);
+                    if constexpr (std::endian::native == std::endian::little) window = byteswap64(window);
+                } else {
+                    for (unsigned b = at; b < count; ++b) window |= std::uint64_t{bytes[b]} << (56 - 8 * (b - at));
+                }
                 window <<= pos % 8;
-                unsigned left = 64 - pos % 8;  // bits of window that are the stream from pos on, >= 57
+                // Bits of window that are stream bits (delivered) not yet taken.
+                unsigned left = 64 - pos % 8 < end - pos ? 64 - pos % 8 : end - pos;
                 HuffmanEntry entry{};
-                // Entry: at least 10 bits of window are left.
-                while (left >= HUFFMAN_TABLE_BITS) {
+                for (;;) {
                     entry = table[window >> (64 - HUFFMAN_TABLE_BITS)];
-                    if (entry.bits == 0) break;
+                    if (entry.bits == 0 || entry.bits > left) break;
                     buffer[i++] = entry.value;
                     window <<= entry.bits;
                     left -= entry.bits;
                     pos += entry.bits;
-                    if (i == n) break;
+                    if (i == n || left == 0) break;
                 }
-                if (i == n || left < HUFFMAN_TABLE_BITS) continue;  // done, or a new window
+                if (i == n || left == 0) continue;
+                if (entry.bits != 0 || left < HUFFMAN_TABLE_BITS) {
+                    // The code needs bits past the window: a new window when
+                    // more bytes were delivered, else the literal walk.
+                    if (pos + left < end) continue;
+                    break;
+                }
                 // A code longer than the table: on from its node, a bit at a
                 // time, while the bits lie in the bytes delivered.
                 pos += HUFFMAN_TABLE_BITS;
