@@ -71,16 +71,16 @@ Bytes make_corpus(Corpus corpus, std::size_t size) {
 
 ForkArchive make_fork_archive(std::uint8_t method, const Bytes& content, const std::string& name,
                               const std::optional<Bytes>& stored) {
-    test::ArchiveInputSpec spec;
+    test::ArchiveInputSpec layout;
     test::EntryInput entry;
     entry.name = name;
     entry.data.content = content;
     entry.data.method = method;
     entry.data.stored = stored ? *stored : test::encode_fork(method, content);
     const auto stored_size = static_cast<std::uint32_t>(entry.data.stored->size());
-    spec.entries.push_back(std::move(entry));
+    layout.entries.push_back(std::move(entry));
     ForkArchive fork;
-    fork.archive = test::build_archive(spec);
+    fork.archive = test::build_archive(layout);
     // The data fork is the last thing in the archive.
     fork.stored_size = stored_size;
     fork.fork_offset = static_cast<std::uint32_t>(fork.archive.size() - stored_size);
