@@ -56,12 +56,14 @@ run_compress() { compress -d -c "$1" > OUTZ.BIN; }
 declare -A times
 jobs=(M0 M1 M2 M3 Z)
 one() {
+  # The last run's 32 MB go to the disk first (sync, untimed), so that their
+  # writeback does not fall into this run.
+  rm -f OUTZ.BIN OUT.BIN
+  sync
   case $1 in
-    Z) rm -f OUTZ.BIN
-       times[Z]+="$(elapsed run_compress BIN.Z) "
+    Z) times[Z]+="$(elapsed run_compress BIN.Z) "
        cmp -s OUTZ.BIN BIN.DAT || { echo "compress -d output differs from the corpus" >&2; exit 1; } ;;
-    *) rm -f OUT.BIN
-       times[$1]+="$(elapsed run_quillow "BIN$1.SIT") "
+    *) times[$1]+="$(elapsed run_quillow "BIN$1.SIT") "
        cmp -s OUT.BIN BIN.DAT || { echo "quillow E BIN$1.SIT output differs from the corpus" >&2; exit 1; } ;;
   esac
 }
