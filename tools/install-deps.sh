@@ -15,6 +15,12 @@ command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)  # the Debian package's
 if [ "${QUILLOW_FUZZ_DEPS:-0}" = 1 ]; then
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev)
 fi
+if [ "${QUILLOW_BENCH_DEPS:-0}" = 1 ]; then
+  # The bench preset (Google Benchmark) and bench/compare.sh (/usr/bin/time, strace).
+  [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+  [ -x /usr/bin/time ] || need+=(time)
+  command -v strace >/dev/null || need+=(strace)
+fi
 
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace quillow {
@@ -18,12 +19,40 @@ inline constexpr std::array<std::uint16_t, 256> crc16_table = [] {
     return table;
 }();
 
-// One lookup, one shift and two exclusive-ors per byte; callers may feed a
-// text in pieces.
-inline std::uint16_t crc16_update(std::uint16_t crc, const std::uint8_t* bytes, std::uint32_t count) {
+// Slice k, entry i: the remainder of byte i followed by k zero bytes (slice
+// 0 is crc16_table). Eight slices take eight bytes per step with eight
+// independent lookups, where the byte-at-a-time form chains a load per byte:
+// every expanded byte of every fork passes through here.
+inline constexpr std::array<std::array<std::uint16_t, 256>, 8> crc16_slices = [] {
+    std::array<std::array<std::uint16_t, 256>, 8> slices{};
+    slices[0] = crc16_table;
+    for (std::size_t k = 1; k < 8; ++k)
+        for (std::size_t i = 0; i < 256; ++i) {
+            const std::uint16_t previous = slices[k - 1][i];
+            slices[k][i] = static_cast<std::uint16_t>((previous >> 8) ^ crc16_table[previous & 0xFFu]);
+        }
+    return slices;
+}();
+
+// One lookup, one shift and two exclusive-ors per byte: the reference form,
+// and the tail of crc16_update.
+inline std::uint16_t crc16_update_bytewise(std::uint16_t crc, const std::uint8_t* bytes, std::uint32_t count) {
     for (std::uint32_t i = 0; i < count; ++i)
         crc = static_cast<std::uint16_t>((crc >> 8) ^ crc16_table[(crc ^ bytes[i]) & 0xFFu]);
     return crc;
+}
+
+// The same results as crc16_update_bytewise; callers may feed a text in
+// pieces. The 16-bit remainder folds into the first two bytes of each group
+// of eight; each byte then meets the slice of the zero bytes after it.
+inline std::uint16_t crc16_update(std::uint16_t crc, const std::uint8_t* bytes, std::uint32_t count) {
+    const auto& t = crc16_slices;
+    for (; count >= 8; count -= 8, bytes += 8) {
+        crc = static_cast<std::uint16_t>(
+            t[7][(bytes[0] ^ crc) & 0xFFu] ^ t[6][(bytes[1] ^ (crc >> 8)) & 0xFFu] ^ t[5][bytes[2]] ^
+            t[4][bytes[3]] ^ t[3][bytes[4]] ^ t[2][bytes[5]] ^ t[1][bytes[6]] ^ t[0][bytes[7]]);
+    }
+    return crc16_update_bytewise(crc, bytes, count);
 }
 
 }  // namespace quillow

@@ -33,9 +33,15 @@ Status decode_bytes(DecoderState& state, std::uint8_t method, std::uint8_t* buff
             if (got.value < n) return Status::failure(CODE_SKIPPED_OR_SHORT);
             return Status::success();
         }
-        case METHOD_RLE90: return state.rle.decode(in, buffer, n);
-        case METHOD_LZW: return state.lzw.decode(in, state.stack, state.trace_enabled, buffer, n);
-        case METHOD_HUFFMAN: return state.huffman.decode(in, buffer, n);
+        case METHOD_RLE90:
+            if (state.literal_only) return state.rle.decode_literal(in, buffer, n);
+            return state.rle.decode(in, buffer, n);
+        case METHOD_LZW:
+            if (state.literal_only) return state.lzw.decode_literal(in, state.stack, state.trace_enabled, buffer, n);
+            return state.lzw.decode(in, state.stack, state.trace_enabled, buffer, n);
+        case METHOD_HUFFMAN:
+            if (state.literal_only) return state.huffman.decode_literal(in, buffer, n);
+            return state.huffman.decode(in, buffer, n);
         default: return Status::failure(CODE_BAD_METHOD);
     }
 }

@@ -25,6 +25,10 @@ struct DecoderState {
     LzwDecoder lzw;
     ByteStack stack;
     bool trace_enabled = false;  // LZW writes trace lines to standard output
+    // Every method through its literal decoder, never a fast path: the
+    // reference that the differential tests hold the fast paths to. The
+    // program leaves it off; the LZW trace always takes the literal decoder.
+    bool literal_only = false;
 };
 
 // Called while the archive stands at the first byte of the fork's stored data.

@@ -28,6 +28,20 @@ struct HuffmanNode {
     std::uint16_t child1 = HUFFMAN_NO_NODE;    // inner: pool index reached by bit 1, 0..511
 };
 
+// The fast path's lookup table: for each pattern of the next 10 bits (the
+// first bit read the most significant), the leaf that the walk from the
+// root reaches within them and how many of them it takes, or the node it
+// stands on after all 10. 10 bits cover the codes of most bytes of text and
+// binaries; a longer code finishes with the tree walk. 1024 * 4 bytes.
+inline constexpr unsigned HUFFMAN_TABLE_BITS = 10;
+inline constexpr std::uint16_t HUFFMAN_TABLE_SIZE = 1u << HUFFMAN_TABLE_BITS;
+
+struct HuffmanEntry {
+    std::uint8_t value = 0;   // the leaf's byte, when bits is not 0
+    std::uint8_t bits = 0;    // bits the code takes, 1..10; 0: longer, go on from node
+    std::uint16_t node = 0;   // bits 0: the inner node reached after 10 bits
+};
+
 // start reads the whole tree into the pool (node 0 is the root); the tree
 // then stays unchanged for the fork, and every decode call walks it once per
 // byte from the root, so no walk is ever left half done between calls. The
@@ -39,9 +53,17 @@ struct HuffmanDecoder {
     // Sets the bit reader to a fresh byte and reads the tree. Fails with -1
     // when the tree would take a 513th node, or with a read's code.
     Status start(ArchiveInput& in);
+    // The fast path (see the source): the same bytes, failures, reads and
+    // bit state as decode_literal, through the lookup table.
+    std::array<HuffmanEntry, HUFFMAN_TABLE_SIZE> lookup{};  // built by start from the tree just read
+    bool lookup_ready = false;  // start read a whole tree and built lookup from it
+
     // Writes exactly the next n (1 to 512) expanded bytes, or fails with a
     // read's code (bytes already written in this call stay).
     Status decode(ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n);
+    // The literal decoder: one walk from the root per byte, a bit at a time.
+    // The reference the fast path is tested against.
+    Status decode_literal(ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n);
 };
 
 }  // namespace quillow

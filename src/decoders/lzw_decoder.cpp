@@ -1,6 +1,8 @@
 #include "decoders/lzw_decoder.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "decoders/input_fast.h"
 #include "runtime/dos_file.h"
@@ -9,6 +11,39 @@
 namespace quillow {
 
 namespace {
+
+// The description of p's string followed by the byte c.
+inline LzwString extend(const LzwString& from, std::uint16_t p, std::uint64_t c) {
+    LzwString s;
+    s.last8 = (from.last8 >> 8) | (c << 56);
+    s.length = static_cast<std::uint16_t>(from.length + 1);
+    s.first = from.first;
+    // p itself when its string is a whole number of blocks; chosen without
+    // a branch (a mask), as it changes with every eighth length.
+    const auto whole = static_cast<std::uint16_t>(0u - static_cast<unsigned>(from.length % 8 == 0));
+    s.link = static_cast<std::uint16_t>((p & whole) | (from.link & ~whole));
+    return s;
+}
+
+// Makes entry e = (p, c): its prefix and suffix, and the fast path's
+// description of its string. The description is trusted only when p < e
+// and p's own is: every code in [256, next_free) has been entered since the
+// fork's start or the last CLEAR (next_free only grows in between), except
+// 256 at the fork's start, whose description start distrusts; so a chain of
+// trusted codes, each below the one before it, is of entries made in this
+// stretch, none of which can have been made again since. In a well-formed
+// stream every code that is read is trusted; a damaged one (a code above
+// next_free as prefix, a loop) leaves its strings to the literal walk.
+void add_entry(LzwDecoder& d, std::uint16_t e, std::uint16_t p, std::uint64_t c) {
+    d.prefix[e] = p;
+    d.suffix[e] = static_cast<std::uint8_t>(c);
+    const LzwString& from = d.strings[p];
+    if (p >= e || from.length == 0) {
+        d.strings[e].length = 0;
+        return;
+    }
+    d.strings[e] = extend(from, p, c);
+}
 
 // One walk through the decoder for one decode call. Trace is a template
 // argument so that the trace test is made once per call, not per byte; with
@@ -115,7 +150,11 @@ struct LzwRun {
             read = get_code();  // not tested for CLEAR again
             if (!read.ok) return read.status();
         }
-        std::uint16_t code = read.value;
+        return push_string(read.value);
+    }
+
+    // The rest of decode_code once the code is read (and a CLEAR handled).
+    Status push_string(std::uint16_t code) {
         d.in_code = code;
         if (code >= d.next_free) {  // KwKwK, and every other code not yet in the table
             push(d.first_char);
@@ -143,8 +182,7 @@ struct LzwRun {
     // The string of the current code is written out: make its entry.
     void finish_string() {
         if (d.next_free < LZW_TABLE_SIZE) {
-            d.prefix[d.next_free] = d.old_code;
-            d.suffix[d.next_free] = d.first_char;
+            add_entry(d, d.next_free, d.old_code, d.first_char);
             ++d.next_free;
         }
         d.old_code = d.in_code;
@@ -201,10 +239,301 @@ struct LzwRun {
     }
 };
 
+// Stores of the low 2, 4 or 8 bytes of v, the low byte first, and loads
+// to match.
+template <typename T>
+inline void store_low(std::uint8_t* at, std::uint64_t v) {
+    if constexpr (std::endian::native == std::endian::little) {
+        const auto part = static_cast<T>(v);
+        std::memcpy(at, &part, sizeof part);
+    } else {
+        for (std::size_t i = 0; i < sizeof(T); ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+}
+
+template <typename T>
+inline T load_low(const std::uint8_t* at) {
+    if constexpr (std::endian::native == std::endian::little) {
+        T v;
+        std::memcpy(&v, at, sizeof v);
+        return v;
+    } else {
+        T v = 0;
+        for (std::size_t i = 0; i < sizeof(T); ++i) v = static_cast<T>(v | (T{at[i]} << (8 * i)));
+        return v;
+    }
+}
+
+// Writes t (1 to 7) bytes of v at `at`, nothing beside them: two stores that
+// overlap when t is not a power of two.
+inline void store_short(std::uint8_t* at, std::uint64_t v, unsigned t) {
+    if (t >= 4) {
+        store_low<std::uint32_t>(at, v);
+        store_low<std::uint32_t>(at + t - 4, v >> (8 * (t - 4)));
+    } else if (t >= 2) {
+        store_low<std::uint16_t>(at, v);
+        store_low<std::uint16_t>(at + t - 2, v >> (8 * (t - 2)));
+    } else {
+        at[0] = static_cast<std::uint8_t>(v);
+    }
+}
+
+// The blocks of a string longer than 8 bytes before its last 8: one store
+// of each linked code's last 8 bytes, from the end down to out.
+inline void write_links(const LzwDecoder& d, const LzwString& s, std::uint8_t* out) {
+    unsigned at = (s.length - 1u) / 8u * 8u;
+    std::uint16_t code = s.link;
+    while (at > 0) {
+        at -= 8;
+        const LzwString& linked = d.strings[code];
+        store_low<std::uint64_t>(out + at, linked.last8);
+        code = linked.link;
+    }
+}
+
+// Entry: s is trusted and out has room for s.length bytes. Writes exactly
+// out[0, s.length).
+inline void write_exact(const LzwDecoder& d, const LzwString& s, std::uint8_t* out) {
+    const unsigned length = s.length;
+    if (length < 8) {
+        store_short(out, s.last8 >> (8 * (8 - length)), length);
+        return;
+    }
+    store_low<std::uint64_t>(out + length - 8, s.last8);
+    write_links(d, s, out);
+}
+
+// Entry: s is trusted, out has room for s.length bytes, and recent holds the
+// 8 bytes in front of out (all of them bytes of this chunk). The string's
+// last 8 bytes are one store that ends where the string ends; for a string
+// shorter than 8 the bytes in front of it are stored again with the values
+// they have, from recent, so no byte ever holds anything but its final
+// value and nothing outside [out - 8, out + length) is touched. Longer
+// strings add one store per linked block. No branch depends on the length
+// but the loop over the blocks: lengths vary from code to code, and a
+// mispredicted branch costs more than the shifts. Updates recent.
+inline void write_window(const LzwDecoder& d, const LzwString& s, std::uint8_t* out, std::uint64_t& recent) {
+    const unsigned length = s.length;
+    const unsigned shown = length < 8 ? length : 8;  // bytes of the string among its last 8
+    // Two shifts: 8 * shown may be 64, and recent then drops out whole.
+    recent = (recent >> (8 * shown - 1) >> 1) | s.last8;
+    store_low<std::uint64_t>(out + length - 8, recent);
+    write_links(d, s, out);
+}
+
+// The top k bytes of the stack into out, top first (the order of k pops).
+inline void pop_into(ByteStack& stack, std::uint8_t* out, std::uint16_t k) {
+    const std::uint8_t* top = stack.bytes.data() + stack.depth;
+    for (std::uint16_t i = 0; i < k; ++i) out[i] = *--top;
+    stack.depth = static_cast<std::uint16_t>(stack.depth - k);
+}
+
+// The fast path of one decode call with trace off. Its hot fields live in
+// locals: the decoder writes through a byte pointer, which may alias the
+// record, so fields kept in the record would be reloaded after every store.
+// They go back to the record (save) before anything else reads it (a group
+// read byte by byte, the literal walk) and at every return, and are taken up
+// again (load) afterwards.
+struct LzwFast {
+    LzwDecoder& d;
+    ByteStack& stack;
+    ArchiveInput& in;
+
+    Status decode(std::uint8_t* buffer, std::uint16_t n) {
+        LzwRun<false> literal{d, stack, in};
+        std::uint16_t written = 0;
+        if (d.first_code) {
+            // The first code makes no entry and does not pass through the stack.
+            const Result<std::uint16_t> read = literal.get_code();
+            if (!read.ok) return read.status();
+            buffer[0] = static_cast<std::uint8_t>(read.value);
+            d.first_char = buffer[0];
+            d.old_code = read.value;
+            d.first_code = false;
+            written = 1;
+            if (n == 1) return Status::success();  // the next code waits for the next call
+        } else if (stack.depth > 0) {
+            // The rest of a string that did not fit the previous call.
+            const std::uint16_t k = std::min(stack.depth, n);
+            pop_into(stack, buffer, k);
+            if (stack.depth > 0) return Status::success();
+            literal.finish_string();
+            written = k;
+            if (written == n) return Status::success();
+        }
+
+        unsigned next_free = 0, code_width = 0, max_code = 0, clear_flag = 0, old_code = 0, in_code = 0;
+        int bit_offset = 0, group_bits = 0;
+        std::uint32_t code_mask = 0;  // 2^code_width - 1
+        // 64 bits wide: a narrower local, spilled and then reloaded 64 bits
+        // wide (as compilers do to shift it into last8), stalls the load.
+        std::uint64_t first_char = 0;
+        // The current group's bytes: code_group, or the input buffer itself
+        // when the group and the 4-byte loads from it lie there (saving a
+        // copy per group); save copies them into code_group.
+        const std::uint8_t* group = nullptr;
+        // bit_offset from which the next read must test for a new group:
+        // the group's end, or earlier where the table outgrows the width
+        // (next_free grows by one with every code, so after max_code + 1 -
+        // next_free more codes), or at once (-1) after CLEAR. One compare a
+        // code instead of three; at the bound the literal test decides.
+        int bound = 0;
+        const auto rebound = [&] {
+            bound = group_bits;
+            if (clear_flag != 0 || next_free > max_code) {
+                bound = -1;
+            } else if (max_code < LZW_TABLE_SIZE) {
+                const int growth = bit_offset + static_cast<int>((max_code + 1 - next_free) * code_width);
+                if (growth < bound) bound = growth;
+            }
+        };
+        const auto load = [&] {
+            next_free = d.next_free;
+            code_width = d.code_width;
+            max_code = d.max_code;
+            clear_flag = d.clear_flag;
+            old_code = d.old_code;
+            in_code = d.in_code;
+            bit_offset = d.bit_offset;
+            group_bits = d.group_bits;
+            code_mask = (1u << code_width) - 1;
+            first_char = d.first_char;
+            group = d.code_group.data();
+            rebound();
+        };
+        const auto save = [&] {
+            d.next_free = static_cast<std::uint16_t>(next_free);
+            d.code_width = static_cast<std::uint16_t>(code_width);
+            d.max_code = static_cast<std::uint16_t>(max_code);
+            d.clear_flag = static_cast<std::uint16_t>(clear_flag);
+            d.old_code = static_cast<std::uint16_t>(old_code);
+            d.in_code = static_cast<std::uint16_t>(in_code);
+            d.bit_offset = static_cast<std::int16_t>(bit_offset);
+            d.group_bits = static_cast<std::int16_t>(group_bits);
+            d.first_char = static_cast<std::uint8_t>(first_char);
+            if (group != d.code_group.data()) std::memcpy(d.code_group.data(), group, code_width);
+        };
+        // The literal get_code with trace off. A group that lies whole in
+        // the input buffer is taken as code_width calls of read_byte would
+        // take it, without a refill; otherwise read_group reads it byte by
+        // byte, with the refills. Entry of the 4-byte load: bit_offset / 8 <=
+        // 12 (see code_group), and when group points into the input buffer,
+        // the group starts 16 bytes or more before the buffer's end.
+        const auto next_code = [&]() -> Result<std::uint16_t> {
+            if (bit_offset >= bound && (clear_flag != 0 || bit_offset >= group_bits || next_free > max_code)) {
+                if (next_free > max_code) {
+                    if (code_width == LZW_MAX_WIDTH) {
+                        max_code = LZW_TABLE_SIZE;  // full: no entry is added until CLEAR
+                    } else {
+                        ++code_width;
+                        max_code = (1u << code_width) - 1;
+                    }
+                }
+                if (clear_flag != 0) {
+                    code_width = LZW_MIN_WIDTH;
+                    max_code = 511;
+                    clear_flag = 0;
+                }
+                code_mask = (1u << code_width) - 1;
+                const unsigned at = in.input_index;
+                if (static_cast<int>(in.input_count) - static_cast<int>(at) >= static_cast<int>(code_width)) {
+                    if (at + 16 <= INPUT_BLOCK) {
+                        group = in.input_buffer.data() + at;
+                    } else {
+                        std::memcpy(d.code_group.data(), in.input_buffer.data() + at, code_width);
+                        group = d.code_group.data();
+                    }
+                    in.input_index = static_cast<std::uint16_t>(at + code_width);
+                    bit_offset = 0;
+                    group_bits = static_cast<int>(code_width * 7 + 1);  // code_width * 8 - code_width + 1
+                    rebound();
+                } else {
+                    save();
+                    if (const Status read = literal.read_group(); !read.ok) return Result<std::uint16_t>::failure(read.code);
+                    load();
+                }
+            }
+            const std::uint32_t bits = load_low<std::uint32_t>(group + (bit_offset >> 3));
+            const auto code = static_cast<std::uint16_t>((bits >> (bit_offset & 7)) & code_mask);
+            bit_offset += static_cast<int>(code_width);
+            return Result<std::uint16_t>::success(code);
+        };
+
+        // Entry: written < n, the stack is empty and the last string's entry
+        // made; recent holds the 8 bytes in front of buffer + written
+        // whenever written >= 8.
+        load();
+        std::uint64_t recent = written >= 8 ? load_low<std::uint64_t>(buffer + written - 8) : 0;
+        for (;;) {
+            // One call of next_code, in a loop for the code after a CLEAR
+            // (not tested for CLEAR again), so that it is inlined once.
+            unsigned code = 0;
+            for (bool after_clear = false;;) {
+                const Result<std::uint16_t> read = next_code();
+                if (!read.ok) return read.status();
+                code = read.value;
+                if (code != LZW_CLEAR || after_clear) break;
+                clear_flag = 1;
+                next_free = LZW_CLEAR;
+                bound = -1;
+                after_clear = true;
+            }
+            in_code = code;
+            const unsigned room = n - written;
+            std::uint8_t* const out = buffer + written;
+            // The string's description: the code's own, or for a code not yet
+            // in the table (KwKwK) old_code's followed by first_char.
+            LzwString string;
+            if (code < next_free) {
+                string = d.strings[code];
+            } else if (old_code < next_free && d.strings[old_code].length != 0) {
+                string = extend(d.strings[old_code], static_cast<std::uint16_t>(old_code), first_char);
+            }
+            if (string.length != 0 && string.length <= room) {
+                if (written >= 8) {
+                    write_window(d, string, out, recent);
+                } else {
+                    write_exact(d, string, out);
+                    if (written + string.length >= 8) recent = load_low<std::uint64_t>(out + string.length - 8);
+                }
+                first_char = string.first;
+                written = static_cast<std::uint16_t>(written + string.length);
+                if (next_free < LZW_TABLE_SIZE) {
+                    add_entry(d, static_cast<std::uint16_t>(next_free), static_cast<std::uint16_t>(old_code), first_char);
+                    ++next_free;
+                }
+                old_code = in_code;
+                if (written == n) {
+                    save();
+                    return Status::success();
+                }
+                continue;
+            }
+            // A string that does not fit, or is not trusted: pushed by the
+            // literal walk (with its loop check), then popped as far as room.
+            save();
+            if (const Status pushed = literal.push_string(static_cast<std::uint16_t>(code)); !pushed.ok) return pushed;
+            const std::uint16_t k = std::min(stack.depth, static_cast<std::uint16_t>(room));
+            pop_into(stack, out, k);
+            if (stack.depth > 0) return Status::success();  // the entry waits for the rest
+            literal.finish_string();
+            written = static_cast<std::uint16_t>(written + k);
+            if (written == n) return Status::success();
+            load();
+            if (written >= 8) recent = load_low<std::uint64_t>(buffer + written - 8);
+        }
+    }
+};
+
 }  // namespace
 
 void LzwDecoder::start(ByteStack& stack) {
-    for (std::uint16_t c = 0; c < 256; ++c) suffix[c] = static_cast<std::uint8_t>(c);
+    for (std::uint16_t c = 0; c < 256; ++c) {
+        suffix[c] = static_cast<std::uint8_t>(c);
+        strings[c] = {std::uint64_t{c} << 56, 1, LZW_NO_LINK, static_cast<std::uint8_t>(c)};
+    }
+    // 256 is below next_free (257) but not entered in this fork: distrusted.
+    strings[LZW_CLEAR].length = 0;
     bit_offset = 0;
     group_bits = 0;
     code_width = LZW_MIN_WIDTH;
@@ -217,6 +546,12 @@ void LzwDecoder::start(ByteStack& stack) {
 
 Status LzwDecoder::decode(ArchiveInput& in, ByteStack& stack, bool trace, std::uint8_t* buffer,
                           std::uint16_t n) {
+    if (trace) return LzwRun<true>{*this, stack, in}.decode(buffer, n);
+    return LzwFast{*this, stack, in}.decode(buffer, n);
+}
+
+Status LzwDecoder::decode_literal(ArchiveInput& in, ByteStack& stack, bool trace, std::uint8_t* buffer,
+                                  std::uint16_t n) {
     if (trace) return LzwRun<true>{*this, stack, in}.decode(buffer, n);
     return LzwRun<false>{*this, stack, in}.decode(buffer, n);
 }

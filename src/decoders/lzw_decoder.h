@@ -54,6 +54,27 @@ struct ByteStack {
     void clear_stack() { depth = 0; }
 };
 
+// Beside prefix and suffix, the fast path (trace off) keeps for each code a
+// description of its string that is written 8 bytes at a time: its length,
+// its last 8 bytes, and a link to the code whose string is the string cut
+// to a multiple of 8 bytes (its first (length - 1) / 8 * 8 bytes). A linked
+// code's length is a multiple of 8, so its last 8 bytes are a whole block:
+// a string of L bytes is one store of its last 8 bytes and (L - 1) / 8
+// stores down the links, instead of L pushes and pops. length 0 marks a
+// description that cannot be trusted (see add_entry in the source), which
+// the fast path leaves to the literal walk.
+inline constexpr std::uint16_t LZW_NO_LINK = 0xFFFF;  // link of a string of at most 8 bytes
+
+struct LzwString {
+    // The last min(length, 8) bytes, placed as they lie in memory in front of
+    // the string's end: byte 7 (the most significant) is the last byte, and
+    // the 8 - length bytes below a string shorter than 8 are 0.
+    std::uint64_t last8 = 0;
+    std::uint16_t length = 0;        // bytes, 1..16129 (16128 entries 256..16383 and a byte); 0: not trusted
+    std::uint16_t link = LZW_NO_LINK;  // code of the first (length - 1) / 8 * 8 bytes, or LZW_NO_LINK
+    std::uint8_t first = 0;            // the first byte (the next entry's suffix), kept rather than found
+};
+
 // start prepares a fork; the first decode call writes the first code's byte
 // directly. After that each code's string is pushed (decode_code), popped
 // into the caller's buffer, and when the stack runs empty the entry
@@ -61,6 +82,13 @@ struct ByteStack {
 // its buffer in the middle of a string stops there; the rest stays on the
 // stack and the entry waits until the next call finishes the string. CLEAR
 // sets next_free to 256 and makes the next code start a new 9-bit group.
+//
+// The fast path moves through the same states: it writes a string that fits
+// the room left straight into the buffer (the literal decoder would push it
+// and pop it all, leaving the stack empty), and hands every other string (one
+// that does not fit, one whose description is not trusted, a damaged walk) to
+// the literal walk, so the record, stack included, is at every call boundary
+// what the literal decoder leaves.
 struct LzwDecoder {
     std::array<std::uint16_t, LZW_TABLE_SIZE> prefix{};  // code 256..16383: code of its string less the last byte
     std::array<std::uint8_t, LZW_TABLE_SIZE> suffix{};   // last byte of each code's string; c for c < 256
@@ -68,8 +96,10 @@ struct LzwDecoder {
     std::uint16_t code_width = LZW_MIN_WIDTH;   // bits per code being read, 9..14
     std::uint16_t max_code = 511;               // 2^code_width - 1; 16384 once the table is full
     std::uint16_t clear_flag = 0;               // 1 after CLEAR: the next code begins a new 9-bit group
-    // A group is code_width bytes (8 codes of code_width bits), so 14 at most.
-    std::array<std::uint8_t, LZW_MAX_WIDTH> code_group{};  // the group codes are taken from, code_width bytes
+    // A group is code_width bytes (8 codes of code_width bits), so 14 at
+    // most; 2 more bytes let a code be taken with one 4-byte load from byte
+    // bit_offset / 8 <= 12 (7 * 14 / 8) on. Bytes past the group are masked off.
+    std::array<std::uint8_t, LZW_MAX_WIDTH + 2> code_group{};  // the group codes are taken from, code_width bytes
     std::int16_t bit_offset = 0;  // bit of code_group where the next code begins, 0..8*code_width
     // While a group is read: its bytes read so far (0..14); then the bound on
     // bit_offset, bytes read * 8 - code_width + 1 (-5..99; <= 0 for a group
@@ -79,14 +109,22 @@ struct LzwDecoder {
     std::uint8_t first_char = 0;   // first byte of the string decoded last
     std::uint16_t old_code = 0;    // code read before the current one: prefix of the next entry, 0..16383
     std::uint16_t in_code = 0;     // current code as read, before the KwKwK substitution, 0..16383
+    // The fast path's string descriptions (see LzwString), made with each
+    // entry; one record per code, so a code costs one cache line: 16384 * 16
+    // bytes.
+    std::array<LzwString, LZW_TABLE_SIZE> strings{};
 
     // Prepares the record and empties the stack for a new method-2 fork.
     void start(ByteStack& stack);
     // Writes exactly the next n (1 to 512) expanded bytes. Fails with -5 when
     // no byte of a code group could be read, or with -6 (CODE_LZW_LOOP) when
     // a code's prefix links loop. With trace on, every code, CLEAR, KwKwK
-    // case, push and pop writes one line to standard output of in.os.
+    // case, push and pop writes one line to standard output of in.os, through
+    // the literal decoder; with trace off the fast path runs.
     Status decode(ArchiveInput& in, ByteStack& stack, bool trace, std::uint8_t* buffer, std::uint16_t n);
+    // The literal decoder alone, trace on or off: the reference the fast path
+    // is tested against. The same results, reads and record as decode.
+    Status decode_literal(ArchiveInput& in, ByteStack& stack, bool trace, std::uint8_t* buffer, std::uint16_t n);
 };
 
 }  // namespace quillow

@@ -1,6 +1,8 @@
 #include "decoders/rle_decoder.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 #include "decoders/input_fast.h"
 
@@ -11,37 +13,97 @@ void RleDecoder::start() {
     last_byte = 0;
 }
 
-Status RleDecoder::decode(ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n) {
-    std::uint16_t written = 0;
-    // The rest of a run cut off by the previous call comes first.
-    if (repeat_pending > 0) {
-        const std::uint16_t k = std::min(repeat_pending, n);
-        std::fill_n(buffer, k, last_byte);
-        repeat_pending = static_cast<std::uint16_t>(repeat_pending - k);
+namespace {
+
+// The rest of a run cut off by the previous call comes first.
+void pending_run(RleDecoder& d, std::uint8_t* buffer, std::uint16_t n, std::uint16_t& written) {
+    if (d.repeat_pending > 0) {
+        const std::uint16_t k = std::min(d.repeat_pending, n);
+        std::fill_n(buffer, k, d.last_byte);
+        d.repeat_pending = static_cast<std::uint16_t>(d.repeat_pending - k);
         written = k;
     }
+}
+
+// A count byte read after an escape: a literal 0x90, or a run of count
+// bytes whose first byte is already out, written as far as there is room.
+void escaped(RleDecoder& d, std::uint8_t count, std::uint8_t* buffer, std::uint16_t n, std::uint16_t& written) {
+    if (count == 0) {
+        buffer[written++] = RLE_ESCAPE;
+        d.last_byte = RLE_ESCAPE;
+        return;
+    }
+    d.repeat_pending = static_cast<std::uint16_t>(count - 1);
+    const std::uint16_t k = std::min(d.repeat_pending, static_cast<std::uint16_t>(n - written));
+    std::fill_n(buffer + written, k, d.last_byte);
+    d.repeat_pending = static_cast<std::uint16_t>(d.repeat_pending - k);
+    written = static_cast<std::uint16_t>(written + k);
+}
+
+// One step of the literal decoder: a byte, or an escape with its count.
+// Entry: written < n and repeat_pending is 0.
+Status literal_step(RleDecoder& d, ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n, std::uint16_t& written) {
+    const Result<std::uint8_t> b = next_input_byte(in);
+    if (!b.ok) return b.status();
+    if (b.value != RLE_ESCAPE) {
+        buffer[written++] = b.value;
+        d.last_byte = b.value;
+        return Status::success();
+    }
+    const Result<std::uint8_t> count = next_input_byte(in);
+    if (!count.ok) return count.status();
+    escaped(d, count.value, buffer, n, written);
+    return Status::success();
+}
+
+}  // namespace
+
+Status RleDecoder::decode_literal(ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n) {
+    std::uint16_t written = 0;
+    pending_run(*this, buffer, n, written);
     // Entry: repeat_pending is 0 whenever written < n.
     while (written < n) {
-        const Result<std::uint8_t> b = next_input_byte(in);
-        if (!b.ok) return b.status();
-        if (b.value != RLE_ESCAPE) {
-            buffer[written++] = b.value;
-            last_byte = b.value;
+        if (const Status step = literal_step(*this, in, buffer, n, written); !step.ok) return step;
+    }
+    return Status::success();
+}
+
+// The fast path: the bytes up to the next escape that lie in the input
+// buffer are one copy (memchr finds the escape), an escape whose count byte
+// lies there too is taken from the buffer, and runs are one fill. Whatever
+// needs a refill (the buffer used up, a count byte in the next block) takes
+// a literal step, which refills as read_byte would: the bytes taken, the
+// reads and the record stay those of the literal decoder.
+Status RleDecoder::decode(ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n) {
+    std::uint16_t written = 0;
+    pending_run(*this, buffer, n, written);
+    // Entry: repeat_pending is 0 whenever written < n.
+    while (written < n) {
+        const int delivered = static_cast<int>(in.input_count) - static_cast<int>(in.input_index);
+        if (delivered <= 0) {
+            if (const Status step = literal_step(*this, in, buffer, n, written); !step.ok) return step;
             continue;
         }
-        const Result<std::uint8_t> count = next_input_byte(in);
-        if (!count.ok) return count.status();
-        if (count.value == 0) {
-            buffer[written++] = RLE_ESCAPE;
-            last_byte = RLE_ESCAPE;
-            continue;
+        const std::uint8_t* const from = in.input_buffer.data() + in.input_index;
+        const auto span = static_cast<std::size_t>(std::min(delivered, n - written));
+        const auto* escape = static_cast<const std::uint8_t*>(std::memchr(from, RLE_ESCAPE, span));
+        const auto plain = static_cast<std::uint16_t>(escape != nullptr ? escape - from : static_cast<std::ptrdiff_t>(span));
+        if (plain > 0) {
+            std::memcpy(buffer + written, from, plain);
+            last_byte = from[plain - 1];
+            in.input_index = static_cast<std::uint16_t>(in.input_index + plain);
+            written = static_cast<std::uint16_t>(written + plain);
         }
-        // A run of count bytes whose first byte is already out.
-        repeat_pending = static_cast<std::uint16_t>(count.value - 1);
-        const std::uint16_t k = std::min(repeat_pending, static_cast<std::uint16_t>(n - written));
-        std::fill_n(buffer + written, k, last_byte);
-        repeat_pending = static_cast<std::uint16_t>(repeat_pending - k);
-        written = static_cast<std::uint16_t>(written + k);
+        if (escape == nullptr) continue;
+        // Entry: written < n (the escape lies within the room) and it is
+        // the byte at input_index.
+        if (in.input_index + 1 < in.input_count) {
+            const std::uint8_t count = in.input_buffer[in.input_index + 1u];
+            in.input_index = static_cast<std::uint16_t>(in.input_index + 2);
+            escaped(*this, count, buffer, n, written);
+        } else if (const Status step = literal_step(*this, in, buffer, n, written); !step.ok) {
+            return step;
+        }
     }
     return Status::success();
 }

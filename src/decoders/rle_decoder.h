@@ -24,7 +24,12 @@ struct RleDecoder {
     void start();
     // Writes exactly the next n (1 to 512) expanded bytes, or fails with the
     // code of a failed read (bytes already written in this call stay).
+    // Whole spans between escapes copied and whole runs filled; the same
+    // bytes, reads and record as decode_literal.
     Status decode(ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n);
+    // The literal decoder, a byte at a time: the reference the fast path
+    // is tested against.
+    Status decode_literal(ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n);
 };
 
 }  // namespace quillow

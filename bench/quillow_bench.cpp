@@ -1,0 +1,164 @@
+// Decode throughput of every method over three corpora at two sizes, in MB/s
+// of expanded output: start_decoder once, then decode_bytes in chunks of
+// 512, as fork extraction drives them (no CRC, no output write).
+//
+// Two sources for the stored bytes:
+//   host   - the archive written once to a temporary file and read through
+//            HostPlatform: the real requests on a warm page cache;
+//   memory - the archive in a MemoryPlatform: the decoder alone.
+//
+//   quillow_bench [--benchmark_filter=REGEX] [any Google Benchmark flag]
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <unistd.h>
+
+#include "corpora.h"
+#include "decoders/decoder.h"
+#include "platform/host_platform.h"
+#include "runtime/dos_file.h"
+#include "support/memory_platform.h"
+
+namespace quillow::bench {
+
+namespace {
+
+constexpr std::uint16_t CHUNK = 512;
+
+enum class Source { host, memory };
+
+// One archive per corpus, size and method, built on first use (encoding
+// 32 MB takes seconds) and kept both as a file and in memory.
+struct Prepared {
+    Bytes content;
+    ForkArchive fork;
+    std::string file_name;  // in the temporary directory
+};
+
+std::string temp_directory() {
+    static const std::string path = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quillow-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        return pattern;
+    }();
+    return path;
+}
+
+const Prepared& prepared(Corpus corpus, std::size_t size, std::uint8_t method) {
+    static std::map<std::tuple<int, std::size_t, int>, std::unique_ptr<Prepared>> cache;
+    static std::map<std::pair<int, std::size_t>, Bytes> corpora;
+    auto& slot = cache[{static_cast<int>(corpus), size, method}];
+    if (!slot) {
+        auto& content = corpora[{static_cast<int>(corpus), size}];
+        if (content.empty()) content = make_corpus(corpus, size);
+        slot = std::make_unique<Prepared>();
+        slot->content = content;
+        slot->fork = make_fork_archive(method, content);
+        slot->file_name = std::string(corpus_name(corpus)) + std::to_string(size) + "M" + std::to_string(method) + ".SIT";
+        if (!write_file(temp_directory() + "/" + slot->file_name, slot->fork.archive)) std::abort();
+    }
+    return *slot;
+}
+
+// Opens the prepared archive through the platform; the file of the host
+// source is read once beforehand, so the page cache is warm.
+struct Opened {
+    std::unique_ptr<Platform> os;
+    Handle handle = -1;
+};
+
+Opened open_archive(Source source, const Prepared& p) {
+    Opened opened;
+    if (source == Source::host) {
+        opened.os = std::make_unique<HostPlatform>(temp_directory().c_str());
+    } else {
+        auto memory = std::make_unique<test::MemoryPlatform>();
+        memory->add_file(p.file_name, p.fork.archive);
+        opened.os = std::move(memory);
+    }
+    const std::string path = "C:\\" + p.file_name;
+    opened.handle = dos_open_read(*opened.os, reinterpret_cast<const std::uint8_t*>(path.c_str())).value;
+    return opened;
+}
+
+// One whole fork; false on a failure or when out differs from content
+// (out is checked only when given).
+bool decode_fork(DecoderState& state, Opened& a, const Prepared& p, std::uint8_t method, Bytes* out) {
+    if (!dos_seek(*a.os, a.handle, p.fork.fork_offset).ok) return false;
+    if (!start_decoder(state, *a.os, a.handle, method, false).ok) return false;
+    std::array<std::uint8_t, CHUNK> chunk;
+    std::size_t remaining = p.content.size();
+    while (remaining != 0) {
+        const auto n = static_cast<std::uint16_t>(remaining < CHUNK ? remaining : CHUNK);
+        if (!decode_bytes(state, method, chunk.data(), n).ok) return false;
+        if (out != nullptr) out->insert(out->end(), chunk.begin(), chunk.begin() + n);
+        benchmark::DoNotOptimize(chunk.data());
+        remaining -= n;
+    }
+    return true;
+}
+
+void bm_decode(benchmark::State& bench, Corpus corpus, std::size_t size, std::uint8_t method, Source source) {
+    const Prepared& p = prepared(corpus, size, method);
+    if (p.content.size() != size) {
+        bench.SkipWithError("corpus files missing");
+        return;
+    }
+    static DecoderState state;  // about 70 KB of tables, as in the program
+    Opened a = open_archive(source, p);
+    if (a.handle < 0) {
+        bench.SkipWithError("cannot open the archive");
+        return;
+    }
+    Bytes check;
+    check.reserve(size);
+    if (!decode_fork(state, a, p, method, &check) || check != p.content) {
+        bench.SkipWithError("decoded bytes differ from the corpus");
+        return;
+    }
+    for (auto _ : bench) {
+        if (!decode_fork(state, a, p, method, nullptr)) {
+            bench.SkipWithError("decode failed");
+            break;
+        }
+    }
+    bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations()) * static_cast<std::int64_t>(size));
+    bench.counters["ratio"] = static_cast<double>(p.fork.stored_size) / static_cast<double>(size);
+    (void)a.os->close(a.handle);
+}
+
+void register_all() {
+    const char* method_names[] = {"stored", "rle90", "lzw", "huffman"};
+    for (const std::size_t size : {std::size_t{64} << 10, std::size_t{32} << 20})
+        for (const Source source : {Source::host, Source::memory})
+            for (const Corpus corpus : {Corpus::text, Corpus::binary, Corpus::random})
+                for (std::uint8_t method = 0; method < 4; ++method) {
+                    const std::string name = std::string("decode/") + method_names[method] + "/" + corpus_name(corpus) +
+                                             "/" + (size < (1u << 20) ? "64K" : "32M") + "/" +
+                                             (source == Source::host ? "host" : "memory");
+                    auto* b = benchmark::RegisterBenchmark(name.c_str(), bm_decode, corpus, size, method, source);
+                    b->Unit(benchmark::kMillisecond);
+                    if (size >= (1u << 20)) b->MinTime(1.0);
+                }
+}
+
+}  // namespace
+
+}  // namespace quillow::bench
+
+int main(int argc, char** argv) {
+    quillow::bench::register_all();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(quillow::bench::temp_directory());
+    return 0;
+}

@@ -1,0 +1,145 @@
+// The Huffman fast path (lookup table, window of delivered bytes) against
+// the literal walk: the same bytes in every call, the same failures, the
+// same archive reads in the same order, the same bit state after every
+// call, over well-formed and damaged streams in every chunk pattern.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "decoders/decoder.h"
+#include "support/decoder_harness.h"
+#include "support/differential.h"
+#include "support/sample_data.h"
+
+namespace quillow::test {
+namespace {
+
+void expect_alike(const Bytes& stored, std::size_t total, const std::string& what) {
+    ASSERT_EQ(differential_in_every_pattern(METHOD_HUFFMAN, stored, total), "") << what;
+}
+
+// Byte k occurs fib(k + 1) times: a tree as deep as there are bytes, so
+// most codes are longer than the table's 10 bits.
+Bytes fibonacci_data(int symbols) {
+    Bytes data;
+    std::uint32_t a = 1, b = 1;
+    for (int k = 0; k < symbols; ++k) {
+        data.insert(data.end(), a, static_cast<std::uint8_t>(k * 7));
+        const std::uint32_t c = a + b;
+        a = b;
+        b = c;
+    }
+    std::mt19937 engine(3);
+    std::shuffle(data.begin(), data.end(), engine);
+    return data;
+}
+
+TEST(HuffmanDifferential, WellFormedStreamsOfTheEdgeData) {
+    for (const NamedData& data : edge_data_sets()) expect_alike(huffman_encode(data.bytes), data.bytes.size(), data.name);
+}
+
+TEST(HuffmanDifferential, CodesLongerThanTheTable) {
+    for (int symbols : {11, 12, 16, 21}) {
+        const Bytes data = fibonacci_data(symbols);
+        expect_alike(huffman_encode(data), data.size(), std::to_string(symbols) + " symbols");
+    }
+}
+
+TEST(HuffmanDifferential, OneLeafTreesReadNoData) {
+    expect_alike(huffman_encode(Bytes(5000, 0x5A)), 5000, "one byte value");
+    expect_alike(from_hex("80 80"), 3000, "a leaf as the whole tree");
+}
+
+TEST(HuffmanDifferential, DamagedStreamsOfRandomBytes) {
+    std::mt19937 engine(1220);
+    for (int round = 0; round < 200; ++round) {
+        const Bytes stored = random_bytes(1 + engine() % 3000, engine());
+        expect_alike(stored, 1 + engine() % 5000, "random stream " + std::to_string(round));
+    }
+}
+
+TEST(HuffmanDifferential, DamagedCopiesOfWellFormedStreams) {
+    std::mt19937 engine(8);
+    const Bytes data = sample_text(20000, 4);
+    const Bytes good = huffman_encode(data);
+    for (int round = 0; round < 60; ++round) {
+        Bytes stored = good;
+        const int flips = 1 + static_cast<int>(engine() % 8);
+        for (int i = 0; i < flips; ++i) stored[engine() % stored.size()] ^= static_cast<std::uint8_t>(1u << (engine() % 8));
+        if (round % 3 == 0) stored.resize(engine() % stored.size());  // cut short: the end of the file
+        expect_alike(stored, data.size() + engine() % 1000, "damaged copy " + std::to_string(round));
+    }
+}
+
+TEST(HuffmanDifferential, FailedAndShortReadsMoveTheBlockEnds) {
+    const Bytes data = mixed_data(30000, 22);
+    const Bytes stored = huffman_encode(data);
+    std::mt19937 engine(6);
+    for (int round = 0; round < 100; ++round) {
+        DecodeScript script;
+        script.method = METHOD_HUFFMAN;
+        script.stored = stored;
+        script.chunks = seeded_chunks(engine(), data.size());
+        const int reads = static_cast<int>(stored.size() / 512) + 1;
+        for (int i = 0; i < 4; ++i) script.short_reads.emplace_back(1 + engine() % reads, engine() % 512);
+        if (round % 2 == 0) script.failed_reads.emplace_back(1 + engine() % reads, 5);
+        ASSERT_EQ(differential(script), "") << "round " << round;
+    }
+}
+
+// A chain tree (bit 0 a leaf, bit 1 the next inner node) of `depth` inner
+// nodes, then random data bits that are mostly 1: most codes are `depth`
+// bits long, far longer than the table.
+Bytes chain_stream(int depth, std::size_t data_bits, std::uint32_t seed) {
+    std::vector<bool> bits;
+    const auto put_byte = [&](unsigned v) {
+        for (int i = 7; i >= 0; --i) bits.push_back(((v >> i) & 1u) != 0);
+    };
+    for (int k = 0; k < depth; ++k) {
+        bits.push_back(false);  // inner
+        bits.push_back(true);   // its bit-0 child: a leaf
+        put_byte(static_cast<unsigned>(k));
+    }
+    bits.push_back(true);  // the last inner node's bit-1 child
+    put_byte(0xEE);
+    std::mt19937 engine(seed);
+    for (std::size_t i = 0; i < data_bits; ++i) bits.push_back(engine() % 32 != 0);
+    Bytes out((bits.size() + 7) / 8, 0);
+    for (std::size_t i = 0; i < bits.size(); ++i)
+        if (bits[i]) out[i / 8] = static_cast<std::uint8_t>(out[i / 8] | (0x80u >> (i % 8)));
+    return out;
+}
+
+TEST(HuffmanDifferential, LongCodesRunIntoShortBlocks) {
+    // Blocks of 9 to 24 bytes: codes of 40 bits start in the 64-bit window
+    // and end past the bytes delivered.
+    std::mt19937 engine(14);
+    for (int round = 0; round < 20; ++round) {
+        DecodeScript script;
+        script.method = METHOD_HUFFMAN;
+        script.stored = chain_stream(40, 200000, engine());
+        script.chunks = seeded_chunks(engine(), 6000);
+        for (int nth = 1; nth <= 2000; ++nth) script.short_reads.emplace_back(nth, 9 + engine() % 16);
+        ASSERT_EQ(differential(script), "") << "round " << round;
+    }
+}
+
+TEST(HuffmanDifferential, ForkAfterFork) {
+    std::mt19937 engine(12);
+    for (int round = 0; round < 10; ++round) {
+        std::vector<DecodeScript> forks;
+        for (int f = 0; f < 3; ++f) {
+            const Bytes data = f == 1 ? fibonacci_data(14) : sample_text(4000 + engine() % 4000, engine());
+            DecodeScript fork;
+            fork.method = METHOD_HUFFMAN;
+            fork.stored = huffman_encode(data);
+            fork.before = random_bytes(engine() % 600, engine());
+            fork.chunks = seeded_chunks(engine(), data.size());
+            forks.push_back(fork);
+        }
+        ASSERT_EQ(differential(forks), "") << "round " << round;
+    }
+}
+
+}  // namespace
+}  // namespace quillow::test

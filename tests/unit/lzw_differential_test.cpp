@@ -1,0 +1,121 @@
+// The LZW fast path against the literal decoder: the same bytes in every
+// call, the same failures, the same archive reads in the same order, and the
+// same decoder record after every call, over well-formed and damaged streams
+// in every chunk pattern.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "decoders/decoder.h"
+#include "support/differential.h"
+#include "support/lzw_code_writer.h"
+#include "support/sample_data.h"
+
+namespace quillow::test {
+namespace {
+
+using Codes = std::vector<std::uint16_t>;
+
+void expect_alike(const Bytes& stored, std::size_t total, const std::string& what) {
+    ASSERT_EQ(differential_in_every_pattern(METHOD_LZW, stored, total), "") << what;
+}
+
+TEST(LzwDifferential, WellFormedStreamsOfTheEdgeData) {
+    for (const NamedData& data : edge_data_sets()) {
+        if (data.bytes.empty()) continue;
+        expect_alike(lzw_encode(data.bytes), data.bytes.size(), data.name);
+    }
+}
+
+TEST(LzwDifferential, LongStringsAndAFullTable) {
+    // Zeros make strings of up to hundreds of bytes, longer than a chunk.
+    expect_alike(lzw_encode(Bytes(200000, 0)), 200000, "200 KB of zeros");
+    // Text long enough to fill the table, clear it and fill it again.
+    const Bytes text = sample_text(300000, 5);
+    expect_alike(lzw_encode(text), text.size(), "600 KB of text");
+}
+
+TEST(LzwDifferential, DamagedStreamsOfRandomBytes) {
+    std::mt19937 engine(20261220);
+    for (int round = 0; round < 150; ++round) {
+        const Bytes stored = random_bytes(1 + engine() % 3000, engine());
+        expect_alike(stored, 1 + engine() % 5000, "random stream " + std::to_string(round));
+    }
+}
+
+TEST(LzwDifferential, DamagedCopiesOfWellFormedStreams) {
+    std::mt19937 engine(7);
+    const Bytes data = mixed_data(20000, 3);
+    const Bytes good = lzw_encode(data);
+    for (int round = 0; round < 60; ++round) {
+        Bytes stored = good;
+        const int flips = 1 + static_cast<int>(engine() % 8);
+        for (int i = 0; i < flips; ++i) stored[engine() % stored.size()] ^= static_cast<std::uint8_t>(1u << (engine() % 8));
+        if (round % 3 == 0) stored.resize(engine() % stored.size());  // cut short: the end of the file
+        expect_alike(stored, data.size() + engine() % 1000, "damaged copy " + std::to_string(round));
+    }
+}
+
+TEST(LzwDifferential, CodesTheTableDoesNotHoldYet) {
+    const std::vector<std::pair<const char*, Codes>> cases = {
+        {"KwKwK chain", {0x41, 0x101, 0x102, 0x103, 0x104}},
+        {"code far above next_free", {0x41, 0x1F0, 0x42, 0x1F0, 0x101}},
+        {"prefix loop", {0x41, 0x102, 0x41, 0x102, 0x41}},
+        {"first code 256", {0x100, 0x41, 0x101, 0x102}},
+        {"first code above 256", {0x180, 0x41, 0x101, 0x102, 0x103}},
+        {"CLEAR then 256", {0x41, 0x42, 0x100, 0x100, 0x101, 0x102}},
+        {"CLEAR then a code above", {0x41, 0x42, 0x101, 0x100, 0x150, 0x100, 0x101, 0x41}},
+        {"CLEAR, CLEAR", {0x41, 0x100, 0x100, 0x100, 0x42, 0x101}},
+        {"CLEAR first and again", {0x100, 0x100, 0x41, 0x101, 0x100, 0x43, 0x101}},
+    };
+    for (const auto& [what, codes] : cases) expect_alike(pack_lzw_codes(codes), 3000, what);
+}
+
+TEST(LzwDifferential, StaleEntriesOfAnEarlierFork) {
+    // The first fork fills the table; the second, damaged, reaches entries
+    // it never made (a first code above 256, codes above next_free).
+    const Bytes data = sample_text(100000, 9);
+    std::mt19937 engine(11);
+    for (int round = 0; round < 20; ++round) {
+        DecodeScript first;
+        first.method = METHOD_LZW;
+        first.stored = lzw_encode(data);
+        first.chunks = seeded_chunks(engine(), data.size());
+        DecodeScript second;
+        second.method = METHOD_LZW;
+        second.stored = round % 2 ? random_bytes(2000, engine()) : pack_lzw_codes({0x1FF, 0x1FE, 0x41, 0x1FD, 0x101});
+        second.chunks = seeded_chunks(engine(), 30000);
+        ASSERT_EQ(differential({first, second}), "") << "round " << round;
+    }
+}
+
+TEST(LzwDifferential, FailedAndShortReads) {
+    const Bytes data = mixed_data(30000, 21);
+    const Bytes stored = lzw_encode(data);
+    std::mt19937 engine(5);
+    for (int round = 0; round < 100; ++round) {
+        DecodeScript script;
+        script.method = METHOD_LZW;
+        script.stored = stored;
+        script.chunks = seeded_chunks(engine(), data.size());
+        const int reads = static_cast<int>(stored.size() / 512) + 1;
+        for (int i = 0; i < 3; ++i) script.short_reads.emplace_back(1 + engine() % reads, engine() % 512);
+        if (round % 2 == 0) script.failed_reads.emplace_back(1 + engine() % reads, 5);
+        ASSERT_EQ(differential(script), "") << "round " << round;
+    }
+}
+
+TEST(LzwDifferential, TraceRunsAreTheLiteralDecoderInBoth) {
+    DecodeScript script;
+    script.method = METHOD_LZW;
+    script.stored = lzw_encode(sample_text(3000, 1));
+    script.chunks = seeded_chunks(4, 3000);
+    script.trace = true;
+    const DecodeRun literal = run_decode({script}, true);
+    const DecodeRun fast = run_decode({script}, false);
+    EXPECT_EQ(first_difference(literal, fast), "");
+    EXPECT_GT(literal.events.size(), 3000u);  // the trace lines are among the events
+}
+
+}  // namespace
+}  // namespace quillow::test
