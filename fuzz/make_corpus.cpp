@@ -48,9 +48,9 @@ EntryInput entry(const std::string& name, std::uint8_t rsrc_method, const Bytes&
 }
 
 Bytes archive_of(std::vector<EntryInput> entries) {
-    ArchiveInputSpec spec;
-    spec.entries = std::move(entries);
-    return build_archive(spec);
+    ArchiveInputSpec layout;
+    layout.entries = std::move(entries);
+    return build_archive(layout);
 }
 
 // 102 becomes old_code as a KwKwK case, so the entry made for it after the

@@ -20,7 +20,7 @@ namespace {
 constexpr std::size_t DISK_ROOM = 64 * 1024;
 
 std::vector<std::pair<std::string, test::Bytes>> drive_c() {
-    test::ArchiveInputSpec spec;
+    test::ArchiveInputSpec layout;
     for (std::uint8_t method = 0; method < 4; ++method) {
         test::EntryInput e;
         e.name = "Entry " + std::to_string(method);
@@ -28,11 +28,11 @@ std::vector<std::pair<std::string, test::Bytes>> drive_c() {
         e.rsrc.method = method;
         e.data.content = test::mixed_data(700, method);
         e.data.method = static_cast<std::uint8_t>(3 - method);
-        spec.entries.push_back(e);
+        layout.entries.push_back(e);
     }
     test::ArchiveInputSpec empty;
     empty.file_count = 0;
-    return {{"ARCH.SIT", test::build_archive(spec)},
+    return {{"ARCH.SIT", test::build_archive(layout)},
             {"NOTSIT.SIT", test::sample_text(400, 9)},
             {"EMPTY.SIT", test::build_archive(empty)}};
 }

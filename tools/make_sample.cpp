@@ -58,10 +58,10 @@ int main(int argc, char** argv) {
     tool.finder_flags = 0x2100;
     tool.rsrc = {load(files + "tiny_tool.rsrc"), 2};
 
-    ArchiveInputSpec spec;
-    spec.mb_name = "Sample.sit";
-    spec.entries = {read_me, letter, chart, tool};
-    const Bytes archive = build_archive(spec);
+    ArchiveInputSpec layout;
+    layout.mb_name = "Sample.sit";
+    layout.entries = {read_me, letter, chart, tool};
+    const Bytes archive = build_archive(layout);
 
     const std::string out = dir + "/SAMPLE.SIT";
     std::ofstream file(out, std::ios::binary | std::ios::trunc);

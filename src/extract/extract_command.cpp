@@ -23,10 +23,10 @@ enum class EntryOutcome { done, fork_failed, skip_failed };
 
 // One fork of the current entry: extracted, or passed over by a seek when
 // the fork setting leaves it out.
-EntryOutcome handle_fork(ExtractContext& ctx, const ForkSpec& spec, ForkChoice excluded_by, Status& failure) {
+EntryOutcome handle_fork(ExtractContext& ctx, const ForkSpec& fork_spec, ForkChoice excluded_by, Status& failure) {
     if (ctx.settings.fork_choice != excluded_by)
-        return extract_fork(ctx, spec).ok ? EntryOutcome::done : EntryOutcome::fork_failed;
-    if (const Status s = skip_fork(ctx.os, ctx.archive, spec.stored_length); !s.ok) {
+        return extract_fork(ctx, fork_spec).ok ? EntryOutcome::done : EntryOutcome::fork_failed;
+    if (const Status s = skip_fork(ctx.os, ctx.archive, fork_spec.stored_length); !s.ok) {
         // The one failure the command returns.
         report_file_error(ctx.os, "Error opening face file: $", ctx.extract.output_path.data(), s.code);
         failure = s;

@@ -50,27 +50,27 @@ void check_fork_crc(ExtractContext& ctx, std::uint16_t stored_crc) {
         print_message(ctx.os, "Warning: Subfile contentual CRC does not match computed CRC.\r\n$");
 }
 
-Status extract_fork(ExtractContext& ctx, const ForkSpec& spec) {
+Status extract_fork(ExtractContext& ctx, const ForkSpec& fork_spec) {
     ExtractState& x = ctx.extract;
     x.fork_start = dos_tell(ctx.os, ctx.archive.archive_handle).value;
-    if (spec.stored_length != 0) {
-        const Status prompted = prompt_output_file(ctx.os, ctx.archive.subfile_header, x, spec.announcement);
+    if (fork_spec.stored_length != 0) {
+        const Status prompted = prompt_output_file(ctx.os, ctx.archive.subfile_header, x, fork_spec.announcement);
         if (!prompted.ok && prompted.code != CODE_SKIPPED_OR_SHORT) return fail_fork(ctx, prompted.code);
         if (prompted.ok) {
             if (const Status header = write_macbinary_header(ctx.os, ctx.settings, ctx.archive, x.output_handle);
                 !header.ok)
                 return fail_fork(ctx, header.code);
             x.fork_crc = 0;
-            if (const Status expanded = expand_fork(ctx, spec.method, spec.expanded_length); !expanded.ok)
+            if (const Status expanded = expand_fork(ctx, fork_spec.method, fork_spec.expanded_length); !expanded.ok)
                 return fail_fork(ctx, expanded.code);
-            check_fork_crc(ctx, spec.stored_crc);
+            check_fork_crc(ctx, fork_spec.stored_crc);
             (void)dos_close(ctx.os, x.output_handle);
             x.output_open = false;
             print_message(ctx.os, "File written\r\n$");
         }
     }
     // Compressed forks read ahead: put the archive right behind this fork.
-    if (const Result<std::uint32_t> moved = dos_seek(ctx.os, ctx.archive.archive_handle, x.fork_start + spec.stored_length);
+    if (const Result<std::uint32_t> moved = dos_seek(ctx.os, ctx.archive.archive_handle, x.fork_start + fork_spec.stored_length);
         !moved.ok)
         return fail_fork(ctx, moved.code);
     return Status::success();

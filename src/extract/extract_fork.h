@@ -20,7 +20,7 @@ struct ExtractContext {
 };
 
 // Success: written, skipped at the prompt, or no stored data. Failure: reported.
-Status extract_fork(ExtractContext& ctx, const ForkSpec& spec);
+Status extract_fork(ExtractContext& ctx, const ForkSpec& fork_spec);
 Status expand_fork(ExtractContext& ctx, std::uint8_t method, std::uint32_t expanded_length);
 void check_fork_crc(ExtractContext& ctx, std::uint16_t stored_crc);
 

@@ -30,7 +30,7 @@ Bytes pattern(std::size_t n, std::uint8_t seed) {
 
 // Two entries with both forks, a third with a data fork only.
 ArchiveInputSpec three_entries() {
-    ArchiveInputSpec spec;
+    ArchiveInputSpec layout;
     EntryInput a;
     a.name = "ReadMe";
     a.rsrc.content = pattern(300, 1);
@@ -44,8 +44,8 @@ ArchiveInputSpec three_entries() {
     EntryInput c;
     c.name = "notes";
     c.data.content = to_bytes("n");
-    spec.entries = {a, b, c};
-    return spec;
+    layout.entries = {a, b, c};
+    return layout;
 }
 
 struct Extraction {
@@ -55,25 +55,25 @@ struct Extraction {
 };
 
 // Runs with the archive as ARCH.SIT and MacBinary output off unless asked.
-void extract(Extraction& x, const ArchiveInputSpec& spec, std::vector<std::string> args, const std::string& input) {
-    x.dir.write("ARCH.SIT", build_archive(spec));
+void extract(Extraction& x, const ArchiveInputSpec& layout, std::vector<std::string> args, const std::string& input) {
+    x.dir.write("ARCH.SIT", build_archive(layout));
     x.run = run_in(x.dir, std::move(args), input);
     x.body = screen_body(x.run);
 }
 
 TEST(ExtractTest, EveryEntryInOrderResourceBeforeData) {
     Extraction x;
-    const ArchiveInputSpec spec = three_entries();
-    extract(x, spec, {"/-", "E", "ARCH"}, "r1\nd1\nr2\nd2\nd3\n");
+    const ArchiveInputSpec layout = three_entries();
+    extract(x, layout, {"/-", "E", "ARCH"}, "r1\nd1\nr2\nd2\nd3\n");
     EXPECT_EQ(x.body, "MacBinary header on output off.\r\n" + USING + rsrc_prompt("ReadMe") + WRITTEN +
                           data_prompt("ReadMe") + WRITTEN + rsrc_prompt("My File") + WRITTEN +
                           data_prompt("My File") + WRITTEN + data_prompt("notes") + WRITTEN);
     EXPECT_EQ(x.run.output, "");
-    EXPECT_EQ(read_bytes(x.dir.file("r1")), spec.entries[0].rsrc.content);
-    EXPECT_EQ(read_bytes(x.dir.file("d1")), spec.entries[0].data.content);
-    EXPECT_EQ(read_bytes(x.dir.file("r2")), spec.entries[1].rsrc.content);  // 513: a chunk of 512 and one of 1
-    EXPECT_EQ(read_bytes(x.dir.file("d2")), spec.entries[1].data.content);  // exactly one chunk
-    EXPECT_EQ(read_bytes(x.dir.file("d3")), spec.entries[2].data.content);
+    EXPECT_EQ(read_bytes(x.dir.file("r1")), layout.entries[0].rsrc.content);
+    EXPECT_EQ(read_bytes(x.dir.file("d1")), layout.entries[0].data.content);
+    EXPECT_EQ(read_bytes(x.dir.file("r2")), layout.entries[1].rsrc.content);  // 513: a chunk of 512 and one of 1
+    EXPECT_EQ(read_bytes(x.dir.file("d2")), layout.entries[1].data.content);  // exactly one chunk
+    EXPECT_EQ(read_bytes(x.dir.file("d3")), layout.entries[2].data.content);
     EXPECT_EQ(x.dir.list(), (std::vector<std::string>{"ARCH.SIT", "d1", "d2", "d3", "r1", "r2"}));
 }
 
@@ -117,33 +117,33 @@ TEST(ExtractTest, OperandsChooseEntriesByNameWithoutRegardToCase) {
 }
 
 TEST(ExtractTest, FirstOfTwoEntriesWithTheSameNameAndTrailingBlanks) {
-    ArchiveInputSpec spec = three_entries();
-    spec.entries[0].name = "Twin  ";
-    spec.entries[1].name = "twin";
+    ArchiveInputSpec layout = three_entries();
+    layout.entries[0].name = "Twin  ";
+    layout.entries[1].name = "twin";
     Extraction x;
-    extract(x, spec, {"/-", "E", "ARCH", "TWIN"}, "r\nd\n");
+    extract(x, layout, {"/-", "E", "ARCH", "TWIN"}, "r\nd\n");
     EXPECT_EQ(x.body, "MacBinary header on output off.\r\n" + USING + rsrc_prompt("TWIN  ") + WRITTEN +
                           data_prompt("TWIN  ") + WRITTEN);
-    EXPECT_EQ(read_bytes(x.dir.file("r")), spec.entries[0].rsrc.content);
+    EXPECT_EQ(read_bytes(x.dir.file("r")), layout.entries[0].rsrc.content);
 }
 
 TEST(ExtractTest, ForkSwitchesOfferOnlyTheirForks) {
-    const ArchiveInputSpec spec = three_entries();
+    const ArchiveInputSpec layout = three_entries();
     Extraction d;
-    extract(d, spec, {"/D/-", "E", "ARCH"}, "d1\nd2\nd3\n");
+    extract(d, layout, {"/D/-", "E", "ARCH"}, "d1\nd2\nd3\n");
     EXPECT_EQ(d.body, "Only the data fork is to be extracted.\r\nMacBinary header on output off.\r\n" + USING +
                           data_prompt("ReadMe") + WRITTEN + data_prompt("My File") + WRITTEN +
                           data_prompt("notes") + WRITTEN);
-    EXPECT_EQ(read_bytes(d.dir.file("d2")), spec.entries[1].data.content);
-    EXPECT_EQ(read_bytes(d.dir.file("d3")), spec.entries[2].data.content);
+    EXPECT_EQ(read_bytes(d.dir.file("d2")), layout.entries[1].data.content);
+    EXPECT_EQ(read_bytes(d.dir.file("d3")), layout.entries[2].data.content);
 
     Extraction r;
-    extract(r, spec, {"/R/-", "E", "ARCH;/B", "E", "notes"}, "r1\nr2\nd3\n");
+    extract(r, layout, {"/R/-", "E", "ARCH;/B", "E", "notes"}, "r1\nr2\nd3\n");
     EXPECT_EQ(r.body, "Only the resource fork is to be extracted.\r\nMacBinary header on output off.\r\n" + USING +
                           rsrc_prompt("ReadMe") + WRITTEN + rsrc_prompt("My File") + WRITTEN +
                           "Both forks are to be extracted (if present).\r\n" + data_prompt("NOTES") + WRITTEN);
-    EXPECT_EQ(read_bytes(r.dir.file("r2")), spec.entries[1].rsrc.content);
-    EXPECT_EQ(read_bytes(r.dir.file("d3")), spec.entries[2].data.content);
+    EXPECT_EQ(read_bytes(r.dir.file("r2")), layout.entries[1].rsrc.content);
+    EXPECT_EQ(read_bytes(r.dir.file("d3")), layout.entries[2].data.content);
 }
 
 TEST(ExtractTest, SkippingAndTheEndOfInput) {
@@ -178,7 +178,7 @@ TEST(ExtractTest, TypedNamesAreCompletedAndReplaceOldFiles) {
 }
 
 TEST(ExtractTest, ForkLengthsAndCrcs) {
-    ArchiveInputSpec spec;
+    ArchiveInputSpec layout;
     EntryInput none;       // stored length 0 both: no output at all
     none.name = "Nothing";
     none.rsrc.length = 99; // expanded length without stored data
@@ -197,10 +197,10 @@ TEST(ExtractTest, ForkLengthsAndCrcs) {
     EntryInput after;
     after.name = "After";
     after.data.content = to_bytes("still right");
-    spec.entries = {none, empty, bad, shorter, after};
+    layout.entries = {none, empty, bad, shorter, after};
 
     Extraction x;
-    extract(x, spec, {"/-", "E", "ARCH"}, "empty\nbad\nshort\nafter\n");
+    extract(x, layout, {"/-", "E", "ARCH"}, "empty\nbad\nshort\nafter\n");
     EXPECT_EQ(x.body, "MacBinary header on output off.\r\n" + USING + data_prompt("Empty") + WRITTEN +
                           data_prompt("Bad") + CRC_WARNING + WRITTEN + data_prompt("Short") + CRC_WARNING +
                           WRITTEN + data_prompt("After") + WRITTEN);
@@ -212,21 +212,21 @@ TEST(ExtractTest, ForkLengthsAndCrcs) {
 }
 
 TEST(ExtractTest, StoredForkEndingAtTheEndOfTheArchiveFails) {
-    ArchiveInputSpec spec;
+    ArchiveInputSpec layout;
     EntryInput e;
     e.name = "Cut";
     e.data.content = pattern(600, 9);
     e.data.length = 700;
-    spec.entries = {e};
+    layout.entries = {e};
     Extraction x;
-    extract(x, spec, {"/-", "E", "ARCH"}, "cut\n");
+    extract(x, layout, {"/-", "E", "ARCH"}, "cut\n");
     EXPECT_EQ(x.body, "MacBinary header on output off.\r\n" + USING + data_prompt("Cut") +
                           write_error("C:\\cut", "Error FFFF returned"));
     EXPECT_EQ(x.dir.read("cut").size(), 512u);  // the first chunk was written
 }
 
 TEST(ExtractTest, UnknownMethodLeavesTheHeaderOnly) {
-    ArchiveInputSpec spec;
+    ArchiveInputSpec layout;
     EntryInput e;
     e.name = "Later";
     e.data.method = 5;
@@ -235,22 +235,22 @@ TEST(ExtractTest, UnknownMethodLeavesTheHeaderOnly) {
     EntryInput next;
     next.name = "Next";
     next.data.content = to_bytes("n");
-    spec.entries = {e, next};
+    layout.entries = {e, next};
     Extraction x;
-    extract(x, spec, {"E", "ARCH"}, "later\nnext\n");
+    extract(x, layout, {"E", "ARCH"}, "later\nnext\n");
     // The failed fork ends the command: the next entry is not offered.
     EXPECT_EQ(x.body, USING + data_prompt("Later") + write_error("C:\\later", "Error FFFE returned"));
     EXPECT_EQ(x.dir.read("later").size(), 128u);
 
     Extraction bare;
-    extract(bare, spec, {"/-", "E", "ARCH", "later,next"}, "later\nnext\n");
+    extract(bare, layout, {"/-", "E", "ARCH", "later,next"}, "later\nnext\n");
     EXPECT_EQ(bare.body, "MacBinary header on output off.\r\n" + USING + data_prompt("LATER") +
                              write_error("C:\\later", "Error FFFE returned") + data_prompt("NEXT") + WRITTEN);
     EXPECT_EQ(bare.dir.read("later"), "");
 }
 
 TEST(ExtractTest, MacBinaryHeaderFieldsAndTemplateBytes) {
-    ArchiveInputSpec spec;
+    ArchiveInputSpec layout;
     EntryInput e;
     e.name = "Doc";
     e.file_type = "WORD";
@@ -260,8 +260,8 @@ TEST(ExtractTest, MacBinaryHeaderFieldsAndTemplateBytes) {
     e.modified = 0x55667788;
     e.rsrc.content = pattern(10, 4);
     e.data.content = pattern(20, 5);
-    spec.entries = {e};
-    Bytes archive = build_archive(spec);
+    layout.entries = {e};
+    Bytes archive = build_archive(layout);
     // The archive's own header: bytes the output header must carry over.
     archive[0] = 0x42;
     for (int i = 74; i <= 82; ++i) archive[i] = static_cast<std::uint8_t>(0xC0 + i);
@@ -303,19 +303,19 @@ TEST(ExtractTest, HeaderSwitchesChangeTheOutputSize) {
 }
 
 TEST(ExtractTest, EmptyArchiveReportsAndFindsNothing) {
-    ArchiveInputSpec spec;
-    spec.file_count = 0;
+    ArchiveInputSpec layout;
+    layout.file_count = 0;
     Extraction x;
-    extract(x, spec, {"E", "ARCH"}, "");
+    extract(x, layout, {"E", "ARCH"}, "");
     EXPECT_EQ(x.body, USING + "Error reading file: C:\\ARCH.SIT\r\nShort read reading subfile header\r\n" +
                           not_found(""));
 }
 
 TEST(ExtractTest, CountZeroStillExtractsTheFirstEntry) {
-    ArchiveInputSpec spec = three_entries();
-    spec.file_count = 0;
+    ArchiveInputSpec layout = three_entries();
+    layout.file_count = 0;
     Extraction x;
-    extract(x, spec, {"/-", "E", "ARCH"}, "r\nd\n");
+    extract(x, layout, {"/-", "E", "ARCH"}, "r\nd\n");
     EXPECT_EQ(x.body, "MacBinary header on output off.\r\n" + USING + rsrc_prompt("ReadMe") + WRITTEN +
                           data_prompt("ReadMe") + WRITTEN);
 }

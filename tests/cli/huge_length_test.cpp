@@ -39,15 +39,15 @@ TEST(HugeLengthTest, FourGigabyteForkStopsAtTheEndOfTheArchiveOrTheDisk) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        ArchiveInputSpec spec;
+        ArchiveInputSpec layout;
         EntryInput e;
         e.name = "Huge";
         e.data.method = row.method;
         e.data.stored = row.stored;
         e.data.length = 0xFFFFFFFFu;
-        spec.entries = {e};
+        layout.entries = {e};
         TempDir dir;
-        dir.write("ARCH.SIT", build_archive(spec));
+        dir.write("ARCH.SIT", build_archive(layout));
         RunOptions options;
         options.args = {"E", "ARCH"};
         options.input = "huge\n";

@@ -15,14 +15,14 @@ std::string detail_lines(const std::string& data_size, const std::string& rsrc_s
            ".. Created: " + created + "    Last modified: " + modified + " \r\n";
 }
 
-RunResult list(const ArchiveInputSpec& spec, const std::string& command = "L") {
+RunResult list(const ArchiveInputSpec& layout, const std::string& command = "L") {
     TempDir dir;
-    dir.write("ARCH.SIT", build_archive(spec));
+    dir.write("ARCH.SIT", build_archive(layout));
     return run_in(dir, {command, "ARCH"});
 }
 
 TEST(ListingTest, BriefAndVerboseLinesColumnForColumn) {
-    ArchiveInputSpec spec;
+    ArchiveInputSpec layout;
     EntryInput a;
     a.name = std::string(63, 'L');
     a.file_type = "APPL";
@@ -46,18 +46,18 @@ TEST(ListingTest, BriefAndVerboseLinesColumnForColumn) {
     EntryInput c;
     c.name = "Shown cut";
     c.name_length = 200;  // outside the format: cut at 63 bytes of the field
-    spec.entries = {a, b, c};
+    layout.entries = {a, b, c};
 
     const std::string brief_a = brief_line(std::string(63, 'L'), "APPL", "GJBU", '1', '2');
     const std::string brief_b = brief_line("", "\x01$\x7f\xff", "a b ", ':', '\x05');
     const std::string name_c = "Shown cut" + std::string(54, '\0');
     const std::string brief_c = brief_line(name_c, "TEXT", "ttxt", '0', '0');
 
-    RunResult r = list(spec, "L");
+    RunResult r = list(layout, "L");
     EXPECT_EQ(screen_body(r), USING);
     EXPECT_EQ(r.output, HEADING + brief_a + brief_b + brief_c);
 
-    r = list(spec, "V");
+    r = list(layout, "V");
     EXPECT_EQ(screen_body(r), USING);
     EXPECT_EQ(r.output,
               HEADING + brief_a + detail_lines("     0", "999999", " 2/29/1988", " 2/06/2040") +
@@ -100,46 +100,46 @@ TEST(ListingTest, WalkFollowsTheFileCountAndStoredLengths) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ArchiveInputSpec spec;
-        spec.entries = c.entries;
-        spec.file_count = c.count;
-        const RunResult r = list(spec);
+        ArchiveInputSpec layout;
+        layout.entries = c.entries;
+        layout.file_count = c.count;
+        const RunResult r = list(layout);
         EXPECT_EQ(screen_body(r), c.screen);
         EXPECT_EQ(r.output, c.output);
     }
 }
 
 TEST(ListingTest, LengthsWrapAroundOrPointPastTheEnd) {
-    ArchiveInputSpec spec;
+    ArchiveInputSpec layout;
     EntryInput e, f;
     e.name = "Wrap";
     f.name = "Never";
     // 262 + FFFFFF00 + 90 wraps to 150: the first header is read again and again.
     e.rsrc.packed_length = 0xFFFFFF00u;
     e.data.packed_length = 0x90u;
-    spec.entries = {e, f};
-    spec.file_count = 3;
+    layout.entries = {e, f};
+    layout.file_count = 3;
     const std::string wrap = brief_line("Wrap", "TEXT", "ttxt", '0', '0');
-    RunResult r = list(spec);
+    RunResult r = list(layout);
     EXPECT_EQ(screen_body(r), USING);
     EXPECT_EQ(r.output, HEADING + wrap + wrap + wrap);
 
-    spec.entries[0].rsrc.packed_length = 0x7FFFFFFFu;
-    spec.entries[0].data.packed_length = 0;
-    r = list(spec);
+    layout.entries[0].rsrc.packed_length = 0x7FFFFFFFu;
+    layout.entries[0].data.packed_length = 0;
+    r = list(layout);
     EXPECT_EQ(screen_body(r), USING + SHORT_READ);
     EXPECT_EQ(r.output, HEADING + wrap);
 }
 
 TEST(ListingTest, EveryCommandWalksFromTheFirstEntry) {
     TempDir dir;
-    ArchiveInputSpec spec;
+    ArchiveInputSpec layout;
     EntryInput a, b;
     a.name = "A";
     b.name = "B";
     a.data.content = to_bytes("xyz");
-    spec.entries = {a, b};
-    dir.write("ARCH.SIT", build_archive(spec));
+    layout.entries = {a, b};
+    dir.write("ARCH.SIT", build_archive(layout));
     const std::string listing = HEADING + brief_line("A", "TEXT", "ttxt", '0', '0') +
                                 brief_line("B", "TEXT", "ttxt", '0', '0');
     const RunResult r = run_in(dir, {"L", "ARCH;L;/-", "L"});

@@ -8,11 +8,11 @@ namespace quillow::test {
 namespace {
 
 Bytes one_entry_archive() {
-    ArchiveInputSpec spec;
+    ArchiveInputSpec layout;
     EntryInput e;
     e.name = "A";
-    spec.entries = {e};
-    return build_archive(spec);
+    layout.entries = {e};
+    return build_archive(layout);
 }
 
 const std::string NOT_FORMAT = "\r\n... File is not stuffit format\r\n\r\n";
@@ -92,10 +92,10 @@ TEST(OpenTest, PathTooLongForTheExtensionIsReportedAsItStands) {
 TEST(OpenTest, ArchiveHeaderFileCountIsBigEndian) {
     // 01 02 is 258 entries: with two present the walk reads a third header.
     TempDir dir;
-    ArchiveInputSpec spec;
-    spec.entries = {EntryInput{}, EntryInput{}};
-    spec.file_count = 0x0102;
-    dir.write("ARCH.SIT", build_archive(spec));
+    ArchiveInputSpec layout;
+    layout.entries = {EntryInput{}, EntryInput{}};
+    layout.file_count = 0x0102;
+    dir.write("ARCH.SIT", build_archive(layout));
     const RunResult r = run_in(dir, {"L", "ARCH"});
     EXPECT_EQ(screen_body(r), using_line("C:\\ARCH.SIT") +
                                   "Error reading file: C:\\ARCH.SIT\r\nShort read reading subfile header\r\n");

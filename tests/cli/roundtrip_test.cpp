@@ -14,7 +14,7 @@ TEST(RoundTripTest, EveryMethodOverTheEdgeDataThroughTheProgram) {
     for (std::uint8_t method = 0; method <= 3; ++method) {
         SCOPED_TRACE(static_cast<int>(method));
         TempDir dir;
-        ArchiveInputSpec spec;
+        ArchiveInputSpec layout;
         std::string names;
         for (std::size_t i = 0; i < sets.size(); ++i) {
             EntryInput e;
@@ -22,20 +22,20 @@ TEST(RoundTripTest, EveryMethodOverTheEdgeDataThroughTheProgram) {
             // Resource fork of one data set, data fork of the next, same method.
             e.rsrc = {sets[i].bytes, method};
             e.data = {sets[(i + 1) % sets.size()].bytes, method};
-            spec.entries.push_back(e);
+            layout.entries.push_back(e);
             // Only a fork with stored bytes is offered at a prompt.
             if (!encode_fork(method, e.rsrc.content).empty()) names += "r" + std::to_string(i) + "\n";
             if (!encode_fork(method, e.data.content).empty()) names += "d" + std::to_string(i) + "\n";
         }
-        dir.write("ARCH.SIT", build_archive(spec));
+        dir.write("ARCH.SIT", build_archive(layout));
         const RunResult r = run_in(dir, {"/-", "E", "ARCH"}, names);
         const std::string body = screen_body(r);
         EXPECT_EQ(body.find("Warning"), std::string::npos) << body;
         EXPECT_EQ(body.find("Error"), std::string::npos) << body;
         for (std::size_t i = 0; i < sets.size(); ++i) {
             SCOPED_TRACE(sets[i].name);
-            const Bytes& rsrc = spec.entries[i].rsrc.content;
-            const Bytes& data = spec.entries[i].data.content;
+            const Bytes& rsrc = layout.entries[i].rsrc.content;
+            const Bytes& data = layout.entries[i].data.content;
             if (!encode_fork(method, rsrc).empty()) {
                 EXPECT_EQ(read_bytes(dir.file("r" + std::to_string(i))), rsrc);
             }
@@ -48,12 +48,12 @@ TEST(RoundTripTest, EveryMethodOverTheEdgeDataThroughTheProgram) {
 
 TEST(RoundTripTest, LzwTraceGoesToStandardOutputOnly) {
     TempDir dir;
-    ArchiveInputSpec spec;
+    ArchiveInputSpec layout;
     EntryInput e;
     e.name = "T";
     e.data = {to_bytes("TOBEORNOTTOBEORTOBEORNOT"), 2};
-    spec.entries = {e};
-    dir.write("ARCH.SIT", build_archive(spec));
+    layout.entries = {e};
+    dir.write("ARCH.SIT", build_archive(layout));
     const RunResult traced = run_in(dir, {"/x/-", "E", "ARCH"}, "out\n");
     EXPECT_EQ(screen_body(traced), "MacBinary header on output off.\r\n" + using_line("C:\\ARCH.SIT") +
                                        "Extracting data fork of: T\r\n" + PROMPT + "File written\r\n");

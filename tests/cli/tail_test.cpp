@@ -15,12 +15,12 @@ const std::string USAGE = [] {
 class TailTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ArchiveInputSpec spec;
+        ArchiveInputSpec layout;
         EntryInput e;
         e.name = "ReadMe";
         e.data.content = to_bytes("hello\r");
-        spec.entries = {e};
-        dir.write("ARCH.SIT", build_archive(spec));
+        layout.entries = {e};
+        dir.write("ARCH.SIT", build_archive(layout));
     }
     TempDir dir;
 };

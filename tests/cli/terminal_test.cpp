@@ -29,13 +29,13 @@ bool wait_for(int fd, std::string& screen, const std::string& text, std::size_t 
 
 TEST(TerminalTest, TypedNameAndEnterAtThePrompts) {
     TempDir dir;
-    ArchiveInputSpec spec;
+    ArchiveInputSpec layout;
     EntryInput e;
     e.name = "Letter";
     e.rsrc.content = to_bytes("resource");
     e.data.content = to_bytes("Dear Ann,\r");
-    spec.entries = {e};
-    dir.write("ARCH.SIT", build_archive(spec));
+    layout.entries = {e};
+    dir.write("ARCH.SIT", build_archive(layout));
 
     int terminal = -1;
     const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);

@@ -85,22 +85,22 @@ Bytes build_entry(const EntryInput& e) {
     return h;
 }
 
-Bytes build_archive(const ArchiveInputSpec& spec) {
+Bytes build_archive(const ArchiveInputSpec& layout) {
     Bytes body;
-    for (const EntryInput& e : spec.entries) {
+    for (const EntryInput& e : layout.entries) {
         Bytes entry = build_entry(e);
         body.insert(body.end(), entry.begin(), entry.end());
     }
-    body.insert(body.end(), spec.trailing.begin(), spec.trailing.end());
+    body.insert(body.end(), layout.trailing.begin(), layout.trailing.end());
     Bytes header(22, 0);
-    put_text(header, 0, spec.signature, 4);
-    put_be16(header, 4, spec.file_count ? *spec.file_count : static_cast<std::uint16_t>(spec.entries.size()));
+    put_text(header, 0, layout.signature, 4);
+    put_be16(header, 4, layout.file_count ? *layout.file_count : static_cast<std::uint16_t>(layout.entries.size()));
     put_be32(header, 6, static_cast<std::uint32_t>(22 + body.size()));
-    put_text(header, 10, spec.signature2, 4);
-    header[14] = spec.version;
+    put_text(header, 10, layout.signature2, 4);
+    header[14] = layout.version;
     Bytes out;
-    if (spec.macbinary) {
-        out = macbinary_header(spec.mb_name, spec.mb_type, spec.mb_creator,
+    if (layout.macbinary) {
+        out = macbinary_header(layout.mb_name, layout.mb_type, layout.mb_creator,
                                static_cast<std::uint32_t>(22 + body.size()));
     }
     out.insert(out.end(), header.begin(), header.end());

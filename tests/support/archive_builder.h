@@ -56,7 +56,7 @@ Bytes macbinary_header(const std::string& name, const std::string& type, const s
                        std::uint32_t data_length);
 // The 112-byte subfile header and the stored forks of one entry.
 Bytes build_entry(const EntryInput& entry);
-Bytes build_archive(const ArchiveInputSpec& spec);
+Bytes build_archive(const ArchiveInputSpec& layout);
 // A bare archive (as StuffIt writes it) wrapped in a MacBinary header.
 Bytes wrap_macbinary(const Bytes& bare, const std::string& type = "SIT!", const std::string& creator = "SIT!");
 

@@ -76,11 +76,11 @@ std::vector<Damage> mutations(DamageKind kind, std::size_t size, std::size_t cou
 }
 
 Bytes every_method_archive() {
-    ArchiveInputSpec spec;
+    ArchiveInputSpec layout;
     for (std::uint8_t m = 0; m < 4; ++m)
-        spec.entries.push_back(entry("Method " + std::to_string(m), m, sample_text(40 + 30 * m, m),
+        layout.entries.push_back(entry("Method " + std::to_string(m), m, sample_text(40 + 30 * m, m),
                                      static_cast<std::uint8_t>(3 - m), mixed_data(90, m)));
-    return build_archive(spec);
+    return build_archive(layout);
 }
 
 std::vector<NamedData> sweep_archives(const std::string& source_dir, const std::string& samples_dir) {

@@ -64,10 +64,10 @@ std::unique_ptr<WholeRun> run(const Bytes& archive, const std::string& tail, con
 }
 
 Bytes archive_of(const std::vector<EntryInput>& entries, std::optional<std::uint16_t> count = {}) {
-    ArchiveInputSpec spec;
-    spec.entries = entries;
-    spec.file_count = count;
-    return build_archive(spec);
+    ArchiveInputSpec layout;
+    layout.entries = entries;
+    layout.file_count = count;
+    return build_archive(layout);
 }
 
 EntryInput stored_entry(const std::string& name, const std::string& rsrc, const std::string& data) {

@@ -32,12 +32,12 @@ std::string face_error(const std::string& text) { return "Error writing face fil
 // header); reads 4, 5 and writes 2, 3 the two chunks; close 1; seek 6 behind
 // the fork; close 2 the archive.
 Bytes archive() {
-    ArchiveInputSpec spec;
+    ArchiveInputSpec layout;
     EntryInput e;
     e.name = "notes";
     e.data.content = Bytes(600, 'n');
-    spec.entries = {e};
-    return build_archive(spec);
+    layout.entries = {e};
+    return build_archive(layout);
 }
 
 struct Fault {

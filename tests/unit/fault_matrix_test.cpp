@@ -42,7 +42,7 @@ struct Fork {
 // Three entries, every method; the LZW fork is stored in fewer than 512
 // bytes, so its only read is the one at the start of its first code group.
 ArchiveInputSpec archive_spec() {
-    ArchiveInputSpec spec;
+    ArchiveInputSpec layout;
     EntryInput a;
     a.name = "Alpha";
     a.rsrc = {sample_text(600, 1), 0};  // two chunks, read straight from the archive
@@ -54,8 +54,8 @@ ArchiveInputSpec archive_spec() {
     EntryInput c;
     c.name = "Gamma";
     c.data = {to_bytes("gamma"), 0};  // and no resource fork at all
-    spec.entries = {a, b, c};
-    return spec;
+    layout.entries = {a, b, c};
+    return layout;
 }
 const std::vector<Fork> FORKS = {{0, true}, {1, false}, {2, true}, {3, false}, {0, true}, {0, false}};
 
