@@ -4,20 +4,11 @@
 // the fast path; any difference in the bytes of a call, a failure, an
 // archive read or the decoder's record after a call stops the run.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 
 #include "decoders/decoder.h"
 #include "support/differential.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto forks = quillow::test::scripts_from_fuzz_input(quillow::METHOD_RLE90, data, size);
-    if (forks.empty()) return 0;
-    const std::string difference = quillow::test::differential(forks);
-    if (!difference.empty()) {
-        std::fprintf(stderr, "literal and fast paths differ at %s\n", difference.c_str());
-        std::abort();
-    }
+    quillow::test::differential_fuzz_input(quillow::METHOD_RLE90, data, size);
     return 0;
 }

@@ -188,16 +188,22 @@ struct LzwRun {
         d.old_code = d.in_code;
     }
 
+    // The first code of a fork makes no entry and does not pass through the
+    // stack: its low byte is written directly.
+    Status write_first_code(std::uint8_t* buffer) {
+        const Result<std::uint16_t> read = get_code();
+        if (!read.ok) return read.status();
+        buffer[0] = static_cast<std::uint8_t>(read.value);
+        d.first_char = buffer[0];
+        d.old_code = read.value;
+        d.first_code = false;
+        return Status::success();
+    }
+
     Status decode(std::uint8_t* buffer, std::uint16_t n) {
         std::uint16_t written = 0;
         if (d.first_code) {
-            // The first code makes no entry and does not pass through the stack.
-            const Result<std::uint16_t> read = get_code();
-            if (!read.ok) return read.status();
-            buffer[0] = static_cast<std::uint8_t>(read.value);
-            d.first_char = buffer[0];
-            d.old_code = read.value;
-            d.first_code = false;
+            if (const Status first = write_first_code(buffer); !first.ok) return first;
             written = 1;
             if (n == 1) return Status::success();  // the next code waits for the next call
             const Status next = decode_code();
@@ -343,13 +349,7 @@ struct LzwFast {
         LzwRun<false> literal{d, stack, in};
         std::uint16_t written = 0;
         if (d.first_code) {
-            // The first code makes no entry and does not pass through the stack.
-            const Result<std::uint16_t> read = literal.get_code();
-            if (!read.ok) return read.status();
-            buffer[0] = static_cast<std::uint8_t>(read.value);
-            d.first_char = buffer[0];
-            d.old_code = read.value;
-            d.first_code = false;
+            if (const Status first = literal.write_first_code(buffer); !first.ok) return first;
             written = 1;
             if (n == 1) return Status::success();  // the next code waits for the next call
         } else if (stack.depth > 0) {

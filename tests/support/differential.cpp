@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 
@@ -262,6 +263,30 @@ std::vector<DecodeScript> scripts_from_fuzz_input(std::uint8_t method, const std
         forks.push_back(std::move(script));
     }
     return forks;
+}
+
+void differential_fuzz_input(std::uint8_t method, const std::uint8_t* data, std::size_t size) {
+    const std::vector<DecodeScript> forks = scripts_from_fuzz_input(method, data, size);
+    if (forks.empty()) return;
+    const std::string difference = differential(forks);
+    if (!difference.empty()) {
+        std::fprintf(stderr, "literal and fast paths differ at %s\n", difference.c_str());
+        std::abort();
+    }
+}
+
+std::vector<Bytes> damaged_copies(const Bytes& good, std::uint32_t seed, int count) {
+    std::mt19937 engine(seed);
+    std::vector<Bytes> copies;
+    for (int round = 0; round < count; ++round) {
+        Bytes stored = good;
+        const int flips = 1 + static_cast<int>(engine() % 8);
+        for (int i = 0; i < flips; ++i)
+            stored[engine() % stored.size()] ^= static_cast<std::uint8_t>(1u << (engine() % 8));
+        if (round % 3 == 0) stored.resize(engine() % stored.size());
+        copies.push_back(std::move(stored));
+    }
+    return copies;
 }
 
 }  // namespace quillow::test

@@ -68,5 +68,12 @@ std::vector<std::uint16_t> seeded_chunks(std::uint32_t seed, std::size_t total);
 //              256), so the second meets what the first left in the tables
 //   the rest   the stored bytes
 std::vector<DecodeScript> scripts_from_fuzz_input(std::uint8_t method, const std::uint8_t* data, std::size_t size);
+// The body of a differential fuzz target: the forks of the input through
+// both paths; any difference is printed and aborts the run.
+void differential_fuzz_input(std::uint8_t method, const std::uint8_t* data, std::size_t size);
+
+// Copies of a well-formed stream with 1 to 8 bits flipped, every third also
+// cut short (the end of the file), from a fixed seed.
+std::vector<Bytes> damaged_copies(const Bytes& good, std::uint32_t seed, int count);
 
 }  // namespace quillow::test

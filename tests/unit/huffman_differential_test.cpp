@@ -61,14 +61,9 @@ TEST(HuffmanDifferential, DamagedStreamsOfRandomBytes) {
 TEST(HuffmanDifferential, DamagedCopiesOfWellFormedStreams) {
     std::mt19937 engine(8);
     const Bytes data = sample_text(20000, 4);
-    const Bytes good = huffman_encode(data);
-    for (int round = 0; round < 60; ++round) {
-        Bytes stored = good;
-        const int flips = 1 + static_cast<int>(engine() % 8);
-        for (int i = 0; i < flips; ++i) stored[engine() % stored.size()] ^= static_cast<std::uint8_t>(1u << (engine() % 8));
-        if (round % 3 == 0) stored.resize(engine() % stored.size());  // cut short: the end of the file
-        expect_alike(stored, data.size() + engine() % 1000, "damaged copy " + std::to_string(round));
-    }
+    const std::vector<Bytes> copies = damaged_copies(huffman_encode(data), 8, 60);
+    for (std::size_t round = 0; round < copies.size(); ++round)
+        expect_alike(copies[round], data.size() + engine() % 1000, "damaged copy " + std::to_string(round));
 }
 
 TEST(HuffmanDifferential, FailedAndShortReadsMoveTheBlockEnds) {

@@ -46,14 +46,9 @@ TEST(LzwDifferential, DamagedStreamsOfRandomBytes) {
 TEST(LzwDifferential, DamagedCopiesOfWellFormedStreams) {
     std::mt19937 engine(7);
     const Bytes data = mixed_data(20000, 3);
-    const Bytes good = lzw_encode(data);
-    for (int round = 0; round < 60; ++round) {
-        Bytes stored = good;
-        const int flips = 1 + static_cast<int>(engine() % 8);
-        for (int i = 0; i < flips; ++i) stored[engine() % stored.size()] ^= static_cast<std::uint8_t>(1u << (engine() % 8));
-        if (round % 3 == 0) stored.resize(engine() % stored.size());  // cut short: the end of the file
-        expect_alike(stored, data.size() + engine() % 1000, "damaged copy " + std::to_string(round));
-    }
+    const std::vector<Bytes> copies = damaged_copies(lzw_encode(data), 7, 60);
+    for (std::size_t round = 0; round < copies.size(); ++round)
+        expect_alike(copies[round], data.size() + engine() % 1000, "damaged copy " + std::to_string(round));
 }
 
 TEST(LzwDifferential, CodesTheTableDoesNotHoldYet) {
