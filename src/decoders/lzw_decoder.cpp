@@ -14,15 +14,13 @@ namespace {
 
 // The description of p's string followed by the byte c.
 inline LzwString extend(const LzwString& from, std::uint16_t p, std::uint64_t c) {
-    LzwString s;
-    s.last8 = (from.last8 >> 8) | (c << 56);
-    s.length = static_cast<std::uint16_t>(from.length + 1);
-    s.first = from.first;
-    // p itself when its string is a whole number of blocks; chosen without
-    // a branch (a mask), as it changes with every eighth length.
-    const auto whole = static_cast<std::uint16_t>(0u - static_cast<unsigned>(from.length % 8 == 0));
-    s.link = static_cast<std::uint16_t>((p & whole) | (from.link & ~whole));
-    return s;
+    // One more byte, the same first byte; the link becomes p itself when
+    // p's string is a whole number of blocks, chosen without a branch (a
+    // mask), as it changes with every eighth length.
+    const std::uint64_t whole = 0 - static_cast<std::uint64_t>((from.meta & 7) == 0);
+    std::uint64_t meta = from.meta + 1;
+    meta ^= (meta ^ (std::uint64_t{p} << 16)) & (whole & 0xFFFF0000u);
+    return {(from.last8 >> 8) | (c << 56), meta};
 }
 
 // Makes entry e = (p, c): its prefix and suffix, and the fast path's
@@ -34,12 +32,12 @@ inline LzwString extend(const LzwString& from, std::uint16_t p, std::uint64_t c)
 // stretch, none of which can have been made again since. In a well-formed
 // stream every code that is read is trusted; a damaged one (a code above
 // next_free as prefix, a loop) leaves its strings to the literal walk.
-void add_entry(LzwDecoder& d, std::uint16_t e, std::uint16_t p, std::uint64_t c) {
+// from is p's description, which the caller may already hold.
+void add_entry(LzwDecoder& d, std::uint16_t e, std::uint16_t p, const LzwString& from, std::uint64_t c) {
     d.prefix[e] = p;
     d.suffix[e] = static_cast<std::uint8_t>(c);
-    const LzwString& from = d.strings[p];
-    if (p >= e || from.length == 0) {
-        d.strings[e].length = 0;
+    if (p >= e || from.length() == 0) {
+        d.strings[e] = {};
         return;
     }
     d.strings[e] = extend(from, p, c);
@@ -182,7 +180,7 @@ struct LzwRun {
     // The string of the current code is written out: make its entry.
     void finish_string() {
         if (d.next_free < LZW_TABLE_SIZE) {
-            add_entry(d, d.next_free, d.old_code, d.first_char);
+            add_entry(d, d.next_free, d.old_code, d.strings[d.old_code], d.first_char);
             ++d.next_free;
         }
         d.old_code = d.in_code;
@@ -287,20 +285,20 @@ inline void store_short(std::uint8_t* at, std::uint64_t v, unsigned t) {
 // The blocks of a string longer than 8 bytes before its last 8: one store
 // of each linked code's last 8 bytes, from the end down to out.
 inline void write_links(const LzwDecoder& d, const LzwString& s, std::uint8_t* out) {
-    unsigned at = (s.length - 1u) / 8u * 8u;
-    std::uint16_t code = s.link;
+    unsigned at = (s.length() - 1u) / 8u * 8u;
+    unsigned code = s.link();
     while (at > 0) {
         at -= 8;
         const LzwString& linked = d.strings[code];
         store_low<std::uint64_t>(out + at, linked.last8);
-        code = linked.link;
+        code = linked.link();
     }
 }
 
 // Entry: s is trusted and out has room for s.length bytes. Writes exactly
 // out[0, s.length).
 inline void write_exact(const LzwDecoder& d, const LzwString& s, std::uint8_t* out) {
-    const unsigned length = s.length;
+    const unsigned length = s.length();
     if (length < 8) {
         store_short(out, s.last8 >> (8 * (8 - length)), length);
         return;
@@ -319,7 +317,7 @@ inline void write_exact(const LzwDecoder& d, const LzwString& s, std::uint8_t* o
 // but the loop over the blocks: lengths vary from code to code, and a
 // mispredicted branch costs more than the shifts. Updates recent.
 inline void write_window(const LzwDecoder& d, const LzwString& s, std::uint8_t* out, std::uint64_t& recent) {
-    const unsigned length = s.length;
+    const unsigned length = s.length();
     const unsigned shown = length < 8 ? length : 8;  // bytes of the string among its last 8
     // Two shifts: 8 * shown may be 64, and recent then drops out whole.
     recent = (recent >> (8 * shown - 1) >> 1) | s.last8;
@@ -332,6 +330,97 @@ inline void pop_into(ByteStack& stack, std::uint8_t* out, std::uint16_t k) {
     const std::uint8_t* top = stack.bytes.data() + stack.depth;
     for (std::uint16_t i = 0; i < k; ++i) out[i] = *--top;
     stack.depth = static_cast<std::uint16_t>(stack.depth - k);
+}
+
+// The state the steady run works on, taken from the fast path's locals.
+struct SteadyRun {
+    const std::uint8_t* group;
+    int bit_offset;
+    int group_bits;
+    unsigned code_width;
+    unsigned max_code;
+    unsigned next_free;
+    unsigned old_code;
+    std::uint64_t recent;
+    std::uint64_t first_char;
+};
+
+inline constexpr unsigned NO_CODE = 0xFFFF;  // above every code
+
+// The steady state of the fast path, entered with 8 bytes or more of this
+// chunk written (recent holds the last 8), no CLEAR pending and no width
+// change due (next_free <= max_code; the table's filling counts as one: the
+// code after the entry that fills it begins a new group): codes of the
+// current width, each of a trusted string that fits, written and entered as
+// the general loop would. A new group that lies whole in the input buffer
+// (and 16 bytes before its end, for the 4-byte loads) is taken here as
+// read_group would take it; the run ends where a group needs a refill, where
+// the width grows (left to the general loop), at the end of the chunk, or at
+// a code it does not take: a CLEAR, a code not in the table, a string not
+// trusted or too long. Growing tells whether entries are added (it cannot
+// change within a run: the width test ends the run where the table fills).
+// Leaves out behind the last byte written and returns the code not taken
+// (read: the general loop handles it next), or NO_CODE. Every value lives in
+// a local, so that the stores of the output, which may alias anything, force
+// no reloads; and old_code's description is carried from the code before,
+// not reloaded (as table[old_code] it may be stale, when old_code was not in
+// the table, but then add_entry does not use it).
+template <bool Growing>
+[[gnu::noinline]] unsigned run_steady(LzwDecoder& d, ArchiveInput& in, SteadyRun& run, std::uint8_t*& out_ref,
+                    std::uint8_t* const end) {
+    const std::uint8_t* group = run.group;
+    const unsigned code_width = run.code_width;
+    const std::uint32_t code_mask = (1u << code_width) - 1;
+    const unsigned max_code = run.max_code;
+    const std::uint8_t* const input = in.input_buffer.data();
+    const unsigned input_count = in.input_count;
+    unsigned at = in.input_index;
+    int bit_offset = run.bit_offset;
+    int group_bits = run.group_bits;
+    unsigned next_free = run.next_free;
+    unsigned old_code = run.old_code;
+    std::uint64_t recent = run.recent;
+    std::uint64_t first_char = run.first_char;
+    std::uint8_t* out = out_ref;
+    const LzwString* const table = d.strings.data();
+    LzwString prev = table[old_code];
+    unsigned pending = NO_CODE;
+    do {
+        if (Growing && next_free > max_code) break;
+        if (bit_offset >= group_bits) {
+            if (at + code_width > input_count || at + 16 > INPUT_BLOCK) break;
+            group = input + at;
+            at += code_width;
+            bit_offset = 0;
+            group_bits = static_cast<int>(code_width * 7 + 1);  // code_width * 8 - code_width + 1
+        }
+        const unsigned code = (load_low<std::uint32_t>(group + (bit_offset >> 3)) >> (bit_offset & 7)) & code_mask;
+        bit_offset += static_cast<int>(code_width);
+        const LzwString s = table[code];
+        if (code == LZW_CLEAR || code >= next_free || s.length() - 1u >= static_cast<std::size_t>(end - out)) {
+            pending = code;
+            break;
+        }
+        write_window(d, s, out, recent);
+        out += s.length();
+        if constexpr (Growing) {
+            add_entry(d, static_cast<std::uint16_t>(next_free), static_cast<std::uint16_t>(old_code), prev, s.first());
+            ++next_free;
+        }
+        prev = s;
+        old_code = code;
+        first_char = s.first();
+    } while (out != end);
+    run.group = group;
+    run.bit_offset = bit_offset;
+    run.group_bits = group_bits;
+    in.input_index = static_cast<std::uint16_t>(at);
+    run.next_free = next_free;
+    run.old_code = old_code;
+    run.recent = recent;
+    run.first_char = first_char;
+    out_ref = out;
+    return pending;
 }
 
 // The fast path of one decode call with trace off. Its hot fields live in
@@ -459,20 +548,26 @@ struct LzwFast {
             return Result<std::uint16_t>::success(code);
         };
 
+        std::uint64_t recent = 0;  // see the loop's entry below
         // Entry: written < n, the stack is empty and the last string's entry
         // made; recent holds the 8 bytes in front of buffer + written
         // whenever written >= 8.
         load();
-        std::uint64_t recent = written >= 8 ? load_low<std::uint64_t>(buffer + written - 8) : 0;
+        unsigned pending = NO_CODE;  // a code steady read and left to the general loop
+        recent = written >= 8 ? load_low<std::uint64_t>(buffer + written - 8) : 0;
         for (;;) {
             // One call of next_code, in a loop for the code after a CLEAR
             // (not tested for CLEAR again), so that it is inlined once.
-            unsigned code = 0;
+            unsigned code = pending;
+            pending = NO_CODE;
             for (bool after_clear = false;;) {
-                const Result<std::uint16_t> read = next_code();
-                if (!read.ok) return read.status();
-                code = read.value;
+                if (code == NO_CODE) {
+                    const Result<std::uint16_t> read = next_code();
+                    if (!read.ok) return read.status();
+                    code = read.value;
+                }
                 if (code != LZW_CLEAR || after_clear) break;
+                code = NO_CODE;
                 clear_flag = 1;
                 next_free = LZW_CLEAR;
                 bound = -1;
@@ -486,26 +581,46 @@ struct LzwFast {
             LzwString string;
             if (code < next_free) {
                 string = d.strings[code];
-            } else if (old_code < next_free && d.strings[old_code].length != 0) {
+            } else if (old_code < next_free && d.strings[old_code].length() != 0) {
                 string = extend(d.strings[old_code], static_cast<std::uint16_t>(old_code), first_char);
             }
-            if (string.length != 0 && string.length <= room) {
+            if (string.length() != 0 && string.length() <= room) {
                 if (written >= 8) {
                     write_window(d, string, out, recent);
                 } else {
                     write_exact(d, string, out);
-                    if (written + string.length >= 8) recent = load_low<std::uint64_t>(out + string.length - 8);
+                    if (written + string.length() >= 8) recent = load_low<std::uint64_t>(out + string.length() - 8);
                 }
-                first_char = string.first;
-                written = static_cast<std::uint16_t>(written + string.length);
+                first_char = string.first();
+                written = static_cast<std::uint16_t>(written + string.length());
                 if (next_free < LZW_TABLE_SIZE) {
-                    add_entry(d, static_cast<std::uint16_t>(next_free), static_cast<std::uint16_t>(old_code), first_char);
+                    add_entry(d, static_cast<std::uint16_t>(next_free), static_cast<std::uint16_t>(old_code),
+                              d.strings[old_code], first_char);
                     ++next_free;
                 }
                 old_code = in_code;
                 if (written == n) {
                     save();
                     return Status::success();
+                }
+                if (written >= 8 && clear_flag == 0 && next_free <= max_code) {
+                    SteadyRun run{group, bit_offset, group_bits, code_width, max_code, next_free, old_code, recent, first_char};
+                    std::uint8_t* end_of_run = buffer + written;
+                    pending = next_free < LZW_TABLE_SIZE ? run_steady<true>(d, in, run, end_of_run, buffer + n)
+                                                         : run_steady<false>(d, in, run, end_of_run, buffer + n);
+                    group = run.group;
+                    bit_offset = run.bit_offset;
+                    group_bits = run.group_bits;
+                    next_free = run.next_free;
+                    old_code = in_code = run.old_code;
+                    recent = run.recent;
+                    first_char = run.first_char;
+                    rebound();
+                    written = static_cast<std::uint16_t>(end_of_run - buffer);
+                    if (written == n) {
+                        save();
+                        return Status::success();
+                    }
                 }
                 continue;
             }
@@ -530,10 +645,10 @@ struct LzwFast {
 void LzwDecoder::start(ByteStack& stack) {
     for (std::uint16_t c = 0; c < 256; ++c) {
         suffix[c] = static_cast<std::uint8_t>(c);
-        strings[c] = {std::uint64_t{c} << 56, 1, LZW_NO_LINK, static_cast<std::uint8_t>(c)};
+        strings[c] = LzwString::make(std::uint64_t{c} << 56, 1, LZW_NO_LINK, c);
     }
     // 256 is below next_free (257) but not entered in this fork: distrusted.
-    strings[LZW_CLEAR].length = 0;
+    strings[LZW_CLEAR] = {};
     bit_offset = 0;
     group_bits = 0;
     code_width = LZW_MIN_WIDTH;

@@ -65,14 +65,25 @@ struct ByteStack {
 // the fast path leaves to the literal walk.
 inline constexpr std::uint16_t LZW_NO_LINK = 0xFFFF;  // link of a string of at most 8 bytes
 
+// Two 64-bit words, so that a description is two loads, two stores and
+// two registers.
 struct LzwString {
     // The last min(length, 8) bytes, placed as they lie in memory in front of
     // the string's end: byte 7 (the most significant) is the last byte, and
     // the 8 - length bytes below a string shorter than 8 are 0.
     std::uint64_t last8 = 0;
-    std::uint16_t length = 0;        // bytes, 1..16129 (16128 entries 256..16383 and a byte); 0: not trusted
-    std::uint16_t link = LZW_NO_LINK;  // code of the first (length - 1) / 8 * 8 bytes, or LZW_NO_LINK
-    std::uint8_t first = 0;            // the first byte (the next entry's suffix), kept rather than found
+    // Bits 0-15: length, 1..16129 (16128 entries 256..16383 and a byte), 0
+    // when not trusted; bits 16-31: link, the code of the first
+    // (length - 1) / 8 * 8 bytes, or LZW_NO_LINK; bits 32-39: the first byte
+    // (the next entry's suffix), kept rather than found.
+    std::uint64_t meta = 0;
+
+    static constexpr LzwString make(std::uint64_t last8, unsigned length, unsigned link, unsigned first) {
+        return {last8, std::uint64_t{length} | (std::uint64_t{link} << 16) | (std::uint64_t{first} << 32)};
+    }
+    constexpr unsigned length() const { return static_cast<unsigned>(meta & 0xFFFF); }
+    constexpr unsigned link() const { return static_cast<unsigned>((meta >> 16) & 0xFFFF); }
+    constexpr std::uint8_t first() const { return static_cast<std::uint8_t>(meta >> 32); }
 };
 
 // start prepares a fork; the first decode call writes the first code's byte

@@ -4,6 +4,7 @@
 // in every chunk pattern.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "decoders/decoder.h"
@@ -33,6 +34,28 @@ TEST(LzwDifferential, LongStringsAndAFullTable) {
     // Text long enough to fill the table, clear it and fill it again.
     const Bytes text = sample_text(300000, 5);
     expect_alike(lzw_encode(text), text.size(), "600 KB of text");
+}
+
+TEST(LzwDifferential, TheTableFillingAtEveryKindOfCallBoundary) {
+    // Random bytes fill the table about every 18 KB and make the encoder
+    // CLEAR it soon after, so a 600 KB stream fills it some 30 times. The
+    // code that fills it must end its group (the width test of the next
+    // code), wherever the chunks leave that code: in the steady run, just
+    // after a call began, just after a refill. Short chunks move it about.
+    const Bytes data = random_bytes(600000, 17);
+    const Bytes stored = lzw_encode(data);
+    std::mt19937 engine(3);
+    for (int round = 0; round < 6; ++round) {
+        DecodeScript script;
+        script.method = METHOD_LZW;
+        script.stored = stored;
+        for (std::size_t left = data.size(); left > 0;) {
+            const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(9 + engine() % (round < 3 ? 8 : 120), left));
+            script.chunks.push_back(n);
+            left -= n;
+        }
+        ASSERT_EQ(differential(script), "") << "round " << round;
+    }
 }
 
 TEST(LzwDifferential, DamagedStreamsOfRandomBytes) {
