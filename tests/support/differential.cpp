@@ -8,7 +8,9 @@
 
 #include "decoders/decoder.h"
 #include "runtime/dos_file.h"
+#include "support/encoders.h"
 #include "support/memory_platform.h"
+#include "support/sample_data.h"
 
 namespace quillow::test {
 
@@ -233,6 +235,41 @@ std::vector<std::uint16_t> seeded_chunks(std::uint32_t seed, std::size_t total) 
     return sizes;
 }
 
+std::vector<std::uint16_t> seeded_short_chunks(std::uint32_t seed, std::size_t total, unsigned low, unsigned high) {
+    std::mt19937 engine(seed);
+    std::vector<std::uint16_t> sizes;
+    for (std::size_t left = total; left > 0;) {
+        const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(low + engine() % (high - low + 1), left));
+        sizes.push_back(n);
+        left -= n;
+    }
+    return sizes;
+}
+
+namespace {
+
+// Well-formed LZW of random bytes, which fill the table about every 18 KB
+// of data: the expanded length and the stream, for lead-ins of the sizes a
+// fuzz input chooses (0: none).
+struct LeadIn {
+    std::size_t expanded = 0;
+    Bytes stored;
+};
+
+const LeadIn& lzw_lead_in(unsigned choice) {
+    static constexpr std::size_t SIZES[8] = {0, 15000, 16500, 17500, 18500, 20000, 26000, 40000};
+    static LeadIn made[8];
+    LeadIn& lead = made[choice & 7];
+    if (lead.expanded == 0 && SIZES[choice & 7] != 0) {
+        const Bytes data = random_bytes(SIZES[choice & 7], 20261221);
+        lead.stored = lzw_encode(data);
+        lead.expanded = data.size();
+    }
+    return lead;
+}
+
+}  // namespace
+
 std::vector<DecodeScript> scripts_from_fuzz_input(std::uint8_t method, const std::uint8_t* data, std::size_t size) {
     constexpr std::size_t HEAD = 10;
     if (size < HEAD) return {};
@@ -242,15 +279,25 @@ std::vector<DecodeScript> scripts_from_fuzz_input(std::uint8_t method, const std
     const std::uint8_t faults = data[6];
     const auto shortened = static_cast<std::uint16_t>(1 + data[7]);
     const bool two_forks = (data[8] & 1) != 0;
-    const Bytes stored(data + HEAD, data + size);
-    const std::size_t split = two_forks ? stored.size() * data[9] / 256 : stored.size();
+    // An LZW fork may begin with a well-formed lead-in, so that the input's
+    // own bytes meet a table that is nearly full, just full, or cleared.
+    const LeadIn& lead = method == METHOD_LZW ? lzw_lead_in((data[8] >> 1) & 7) : lzw_lead_in(0);
+    Bytes stored = lead.stored;
+    stored.insert(stored.end(), data + HEAD, data + size);
+    const std::size_t split =
+        two_forks ? lead.stored.size() + (stored.size() - lead.stored.size()) * data[9] / 256 : stored.size();
     std::vector<DecodeScript> forks;
     for (int f = 0; f < (two_forks ? 2 : 1); ++f) {
         DecodeScript script;
         script.method = method;
         script.stored = f == 0 ? Bytes(stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(split))
                                : Bytes(stored.begin() + static_cast<std::ptrdiff_t>(split), stored.end());
-        script.chunks = seeded_chunks(seed + static_cast<std::uint32_t>(f), total);
+        const std::size_t fork_total = total + (f == 0 ? lead.expanded : 0);
+        switch ((data[8] >> 4) & 3) {
+            case 1: script.chunks = seeded_short_chunks(seed + static_cast<std::uint32_t>(f), fork_total, 1, 16); break;
+            case 2: script.chunks = seeded_short_chunks(seed + static_cast<std::uint32_t>(f), fork_total, 8, 40); break;
+            default: script.chunks = seeded_chunks(seed + static_cast<std::uint32_t>(f), fork_total); break;
+        }
         const int nth = 1 + (faults & 0x1F);
         if ((faults & 0x80) != 0) script.failed_reads.emplace_back(nth, 5);
         if ((faults & 0x40) != 0) {

@@ -56,6 +56,9 @@ std::string differential_in_every_pattern(std::uint8_t method, const Bytes& stor
 // 512, a quarter 1..16,
 // from a fixed generator so that any failure reproduces.
 std::vector<std::uint16_t> seeded_chunks(std::uint32_t seed, std::size_t total);
+// Chunk sizes from a seed, adding up to total, each low..high (the last
+// perhaps less): many calls, so that codes meet call boundaries often.
+std::vector<std::uint16_t> seeded_short_chunks(std::uint32_t seed, std::size_t total, unsigned low, unsigned high);
 
 // The forks a fuzz input stands for, for the differential fuzz targets:
 //   bytes 0-3  seed of the chunk sizes (seeded_chunks)
@@ -65,7 +68,12 @@ std::vector<std::uint16_t> seeded_chunks(std::uint32_t seed, std::size_t total);
 //              (bits 0-4) + 1 to byte 7 bytes
 //   byte 7     the shortened reads' count less 1
 //   byte 8     bit 0: two forks, the rest split at byte 9 (as a share of
-//              256), so the second meets what the first left in the tables
+//              256), so the second meets what the first left in the tables;
+//              bits 1-3, LZW only: the first fork begins with a well-formed
+//              stream of 15000 to 40000 random bytes (0: none), so that the
+//              bytes after it meet a table nearly full, full, or cleared;
+//              bits 4-5: the chunk sizes, 1: 1..16, 2: 8..40, else
+//              seeded_chunks
 //   the rest   the stored bytes
 std::vector<DecodeScript> scripts_from_fuzz_input(std::uint8_t method, const std::uint8_t* data, std::size_t size);
 // The body of a differential fuzz target: the forks of the input through
