@@ -334,9 +334,8 @@ inline void pop_into(ByteStack& stack, std::uint8_t* out, std::uint16_t k) {
 
 // The state the steady run works on, taken from the fast path's locals.
 struct SteadyRun {
-    const std::uint8_t* group;
+    const std::uint8_t* group;  // in the input buffer
     int bit_offset;
-    int group_bits;
     unsigned code_width;
     unsigned max_code;
     unsigned next_free;
@@ -347,56 +346,77 @@ struct SteadyRun {
 
 inline constexpr unsigned NO_CODE = 0xFFFF;  // above every code
 
-// The steady state of the fast path, entered with 8 bytes or more of this
-// chunk written (recent holds the last 8), no CLEAR pending and no width
-// change due (next_free <= max_code; the table's filling counts as one: the
-// code after the entry that fills it begins a new group): codes of the
-// current width, each of a trusted string that fits, written and entered as
-// the general loop would. A new group that lies whole in the input buffer
-// (and 16 bytes before its end, for the 4-byte loads) is taken here as
-// read_group would take it; the run ends where a group needs a refill, where
-// the width grows (left to the general loop), at the end of the chunk, or at
-// a code it does not take: a CLEAR, a code not in the table, a string not
-// trusted or too long. Growing tells whether entries are added (it cannot
-// change within a run: the width test ends the run where the table fills).
-// Leaves out behind the last byte written and returns the code not taken
-// (read: the general loop handles it next), or NO_CODE. Every value lives in
-// a local, so that the stores of the output, which may alias anything, force
-// no reloads; and old_code's description is carried from the code before,
-// not reloaded (as table[old_code] it may be stale, when old_code was not in
-// the table, but then add_entry does not use it).
+template <bool Growing, unsigned width>
+unsigned run_steady(LzwDecoder& d, ArchiveInput& in, SteadyRun& run, std::uint8_t*& out, std::uint8_t* end);
+
+// run_steady with the width as a constant: one instance per width.
 template <bool Growing>
+unsigned run_steady_at(LzwDecoder& d, ArchiveInput& in, SteadyRun& run, std::uint8_t*& out, std::uint8_t* end) {
+    switch (run.code_width) {
+        case 9: return run_steady<Growing, 9>(d, in, run, out, end);
+        case 10: return run_steady<Growing, 10>(d, in, run, out, end);
+        case 11: return run_steady<Growing, 11>(d, in, run, out, end);
+        case 12: return run_steady<Growing, 12>(d, in, run, out, end);
+        case 13: return run_steady<Growing, 13>(d, in, run, out, end);
+        default: return run_steady<Growing, 14>(d, in, run, out, end);
+    }
+}
+
+// The steady state of the fast path, entered with 8 bytes or more of this
+// chunk written (recent holds the last 8), old_code below next_free and
+// trusted, the current group in the input buffer, no CLEAR pending and no
+// width change due (next_free <= max_code; the table's filling counts as
+// one: the code after the entry that fills it begins a new group): codes of
+// the current width, each of a trusted string that fits, written and
+// entered as the general loop would.
+//
+// A whole group holds 8 codes in code_width bytes, so groups that follow
+// each other in the input buffer are one run of bits: the run reads codes
+// at one bit position over the buffer and needs one bound, the end of the
+// last group it may take (one that lies whole in the bytes the last read
+// delivered and 16 bytes before the buffer's end, for the 4-byte loads:
+// read_group would take it without a refill) or, while the table grows,
+// the code after which the width changes, whichever comes first. It ends
+// there, at the end of the chunk, or at a code it does not take (a CLEAR, a
+// code not in the table, a string not trusted or too long), and sets the
+// group, bit_offset and input_index the literal reads would have left.
+// Growing tells whether entries are added (it cannot change within a run:
+// the bound stops it where the table fills). Leaves out behind the last
+// byte written and returns the code not taken (read: the general loop
+// handles it next), or NO_CODE. Every value lives in a local, so that the
+// stores of the output, which may alias anything, force no reloads; and
+// old_code's description is carried from the code before, not reloaded (as
+// table[old_code] it may be stale, when old_code was not in the table, but
+// then add_entry does not use it).
+template <bool Growing, unsigned width>
 [[gnu::noinline]] unsigned run_steady(LzwDecoder& d, ArchiveInput& in, SteadyRun& run, std::uint8_t*& out_ref,
-                    std::uint8_t* const end) {
-    const std::uint8_t* group = run.group;
-    const unsigned code_width = run.code_width;
-    const std::uint32_t code_mask = (1u << code_width) - 1;
-    const unsigned max_code = run.max_code;
+                                      std::uint8_t* const end) {
     const std::uint8_t* const input = in.input_buffer.data();
-    const unsigned input_count = in.input_count;
-    unsigned at = in.input_index;
-    int bit_offset = run.bit_offset;
-    int group_bits = run.group_bits;
+    constexpr std::uint32_t code_mask = (1u << width) - 1;
+    const int first_group = static_cast<int>(run.group - input);  // byte where the current group begins
+    // Groups after the current one that may be taken: k of them, the last
+    // beginning at first_group + k * width.
+    const int by_count = (static_cast<int>(in.input_count) - first_group - static_cast<int>(width)) / static_cast<int>(width);
+    const int by_buffer = (static_cast<int>(INPUT_BLOCK) - 16 - first_group) / static_cast<int>(width);
+    const int groups = std::max(0, std::min(by_count, by_buffer));
+    int position = first_group * 8 + run.bit_offset;  // bit of input where the next code begins
+    int bound = (first_group + groups * static_cast<int>(width)) * 8 + static_cast<int>(width * 7 + 1);
+    if constexpr (Growing) {
+        bound = std::min(bound, position + static_cast<int>((run.max_code + 1 - run.next_free) * width));
+    }
+    if (position >= bound) return NO_CODE;
+
+    std::uint8_t* out = out_ref;
+    std::uint8_t* const out_start = out;
     unsigned next_free = run.next_free;
     unsigned old_code = run.old_code;
     std::uint64_t recent = run.recent;
-    std::uint64_t first_char = run.first_char;
-    std::uint8_t* out = out_ref;
-    const LzwString* const table = d.strings.data();
-    LzwString prev = table[old_code];
+    LzwString prev = d.strings[old_code];  // trusted, with old_code < next_free (see the caller)
     unsigned pending = NO_CODE;
     do {
-        if (Growing && next_free > max_code) break;
-        if (bit_offset >= group_bits) {
-            if (at + code_width > input_count || at + 16 > INPUT_BLOCK) break;
-            group = input + at;
-            at += code_width;
-            bit_offset = 0;
-            group_bits = static_cast<int>(code_width * 7 + 1);  // code_width * 8 - code_width + 1
-        }
-        const unsigned code = (load_low<std::uint32_t>(group + (bit_offset >> 3)) >> (bit_offset & 7)) & code_mask;
-        bit_offset += static_cast<int>(code_width);
-        const LzwString s = table[code];
+        const unsigned code = (load_low<std::uint32_t>(input + (position >> 3)) >> (position & 7)) & code_mask;
+        position += static_cast<int>(width);
+        const LzwString s = d.strings[code];
         if (code == LZW_CLEAR || code >= next_free || s.length() - 1u >= static_cast<std::size_t>(end - out)) {
             pending = code;
             break;
@@ -404,21 +424,29 @@ template <bool Growing>
         write_window(d, s, out, recent);
         out += s.length();
         if constexpr (Growing) {
-            add_entry(d, static_cast<std::uint16_t>(next_free), static_cast<std::uint16_t>(old_code), prev, s.first());
+            // add_entry, whose trust test passes: prev is trusted and
+            // old_code < next_free, on entry and after every code taken.
+            d.prefix[next_free] = static_cast<std::uint16_t>(old_code);
+            d.suffix[next_free] = s.first();
+            d.strings[next_free] = extend(prev, static_cast<std::uint16_t>(old_code), s.first());
             ++next_free;
         }
         prev = s;
         old_code = code;
-        first_char = s.first();
-    } while (out != end);
-    run.group = group;
-    run.bit_offset = bit_offset;
-    run.group_bits = group_bits;
-    in.input_index = static_cast<std::uint16_t>(at);
+    } while (position < bound && out != end);
+
+    // The group of the last code read, and the bits of it read so far
+    // (a group read to its end stays current until the next code is read).
+    const int read = position - first_group * 8;  // > 0: one code at least was read
+    const int group_index = (read - 1) / static_cast<int>(8 * width);
+    const int group_start = first_group + group_index * static_cast<int>(width);
+    run.group = input + group_start;
+    run.bit_offset = read - group_index * static_cast<int>(8 * width);
+    in.input_index = static_cast<std::uint16_t>(group_start + static_cast<int>(width));
     run.next_free = next_free;
     run.old_code = old_code;
     run.recent = recent;
-    run.first_char = first_char;
+    if (out != out_start) run.first_char = prev.first();
     out_ref = out;
     return pending;
 }
@@ -603,14 +631,14 @@ struct LzwFast {
                     save();
                     return Status::success();
                 }
-                if (written >= 8 && clear_flag == 0 && next_free <= max_code) {
-                    SteadyRun run{group, bit_offset, group_bits, code_width, max_code, next_free, old_code, recent, first_char};
+                if (written >= 8 && clear_flag == 0 && next_free <= max_code && group != d.code_group.data() &&
+                    old_code < next_free && d.strings[old_code].length() != 0) {
+                    SteadyRun run{group, bit_offset, code_width, max_code, next_free, old_code, recent, first_char};
                     std::uint8_t* end_of_run = buffer + written;
-                    pending = next_free < LZW_TABLE_SIZE ? run_steady<true>(d, in, run, end_of_run, buffer + n)
-                                                         : run_steady<false>(d, in, run, end_of_run, buffer + n);
+                    pending = next_free < LZW_TABLE_SIZE ? run_steady_at<true>(d, in, run, end_of_run, buffer + n)
+                                                         : run_steady_at<false>(d, in, run, end_of_run, buffer + n);
                     group = run.group;
                     bit_offset = run.bit_offset;
-                    group_bits = run.group_bits;
                     next_free = run.next_free;
                     old_code = in_code = run.old_code;
                     recent = run.recent;
