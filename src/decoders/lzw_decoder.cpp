@@ -32,11 +32,15 @@ inline LzwString extend(const LzwString& from, std::uint16_t p, std::uint64_t c)
 // stretch, none of which can have been made again since. In a well-formed
 // stream every code that is read is trusted; a damaged one (a code above
 // next_free as prefix, a loop) leaves its strings to the literal walk.
-// from is p's description, which the caller may already hold.
+// Entry 256 (made by the code after a CLEAR) is never trusted either: read
+// as a code, 256 is a CLEAR (or, just after one, not yet in the table), so
+// its description would serve nothing, and a steady run can let the length
+// test turn CLEAR away. from is p's description, which the caller may
+// already hold.
 void add_entry(LzwDecoder& d, std::uint16_t e, std::uint16_t p, const LzwString& from, std::uint64_t c) {
     d.prefix[e] = p;
     d.suffix[e] = static_cast<std::uint8_t>(c);
-    if (p >= e || from.length() == 0) {
+    if (p >= e || from.length() == 0 || e == LZW_CLEAR) {
         d.strings[e] = {};
         return;
     }
@@ -334,8 +338,9 @@ inline void pop_into(ByteStack& stack, std::uint8_t* out, std::uint16_t k) {
 
 // The state the steady run works on, taken from the fast path's locals.
 struct SteadyRun {
-    const std::uint8_t* group;  // in the input buffer
+    const std::uint8_t* group;  // in the input buffer, or code_group
     int bit_offset;
+    int group_bits;
     unsigned code_width;
     unsigned max_code;
     unsigned next_free;
@@ -364,7 +369,7 @@ unsigned run_steady_at(LzwDecoder& d, ArchiveInput& in, SteadyRun& run, std::uin
 
 // The steady state of the fast path, entered with 8 bytes or more of this
 // chunk written (recent holds the last 8), old_code below next_free and
-// trusted, the current group in the input buffer, no CLEAR pending and no
+// trusted, no CLEAR pending (so next_free > 256) and no
 // width change due (next_free <= max_code; the table's filling counts as
 // one: the code after the entry that fills it begins a new group): codes of
 // the current width, each of a trusted string that fits, written and
@@ -391,16 +396,25 @@ unsigned run_steady_at(LzwDecoder& d, ArchiveInput& in, SteadyRun& run, std::uin
 template <bool Growing, unsigned width>
 [[gnu::noinline]] unsigned run_steady(LzwDecoder& d, ArchiveInput& in, SteadyRun& run, std::uint8_t*& out_ref,
                                       std::uint8_t* const end) {
-    const std::uint8_t* const input = in.input_buffer.data();
     constexpr std::uint32_t code_mask = (1u << width) - 1;
+    // The bits are those of the input buffer, or of code_group alone when
+    // the current group was copied there (it spans a refill, or lies near
+    // the buffer's end, or was cut short): the run then ends with it.
+    const bool in_buffer = run.group != d.code_group.data();
+    const std::uint8_t* const input = in_buffer ? in.input_buffer.data() : d.code_group.data();
     const int first_group = static_cast<int>(run.group - input);  // byte where the current group begins
     // Groups after the current one that may be taken: k of them, the last
     // beginning at first_group + k * width.
-    const int by_count = (static_cast<int>(in.input_count) - first_group - static_cast<int>(width)) / static_cast<int>(width);
-    const int by_buffer = (static_cast<int>(INPUT_BLOCK) - 16 - first_group) / static_cast<int>(width);
-    const int groups = std::max(0, std::min(by_count, by_buffer));
+    int groups = 0;
+    if (in_buffer) {
+        const int by_count = (static_cast<int>(in.input_count) - first_group - static_cast<int>(width)) / static_cast<int>(width);
+        const int by_buffer = (static_cast<int>(INPUT_BLOCK) - 16 - first_group) / static_cast<int>(width);
+        groups = std::max(0, std::min(by_count, by_buffer));
+    }
     int position = first_group * 8 + run.bit_offset;  // bit of input where the next code begins
-    int bound = (first_group + groups * static_cast<int>(width)) * 8 + static_cast<int>(width * 7 + 1);
+    // group_bits is 7 * width + 1 for a whole group, as every group in the
+    // buffer is.
+    int bound = (first_group + groups * static_cast<int>(width)) * 8 + run.group_bits;
     if constexpr (Growing) {
         bound = std::min(bound, position + static_cast<int>((run.max_code + 1 - run.next_free) * width));
     }
@@ -417,7 +431,8 @@ template <bool Growing, unsigned width>
         const unsigned code = (load_low<std::uint32_t>(input + (position >> 3)) >> (position & 7)) & code_mask;
         position += static_cast<int>(width);
         const LzwString s = d.strings[code];
-        if (code == LZW_CLEAR || code >= next_free || s.length() - 1u >= static_cast<std::size_t>(end - out)) {
+        // A CLEAR fails the length test: 256's description is never trusted.
+        if (code >= next_free || s.length() - 1u >= static_cast<std::size_t>(end - out)) {
             pending = code;
             break;
         }
@@ -438,11 +453,11 @@ template <bool Growing, unsigned width>
     // The group of the last code read, and the bits of it read so far
     // (a group read to its end stays current until the next code is read).
     const int read = position - first_group * 8;  // > 0: one code at least was read
-    const int group_index = (read - 1) / static_cast<int>(8 * width);
+    const int group_index = (read - 1) / static_cast<int>(8 * width);  // 0 in code_group
     const int group_start = first_group + group_index * static_cast<int>(width);
     run.group = input + group_start;
     run.bit_offset = read - group_index * static_cast<int>(8 * width);
-    in.input_index = static_cast<std::uint16_t>(group_start + static_cast<int>(width));
+    if (in_buffer) in.input_index = static_cast<std::uint16_t>(group_start + static_cast<int>(width));
     run.next_free = next_free;
     run.old_code = old_code;
     run.recent = recent;
@@ -631,9 +646,9 @@ struct LzwFast {
                     save();
                     return Status::success();
                 }
-                if (written >= 8 && clear_flag == 0 && next_free <= max_code && group != d.code_group.data() &&
-                    old_code < next_free && d.strings[old_code].length() != 0) {
-                    SteadyRun run{group, bit_offset, code_width, max_code, next_free, old_code, recent, first_char};
+                if (written >= 8 && clear_flag == 0 && next_free <= max_code && old_code < next_free &&
+                    d.strings[old_code].length() != 0) {
+                    SteadyRun run{group, bit_offset, group_bits, code_width, max_code, next_free, old_code, recent, first_char};
                     std::uint8_t* end_of_run = buffer + written;
                     pending = next_free < LZW_TABLE_SIZE ? run_steady_at<true>(d, in, run, end_of_run, buffer + n)
                                                          : run_steady_at<false>(d, in, run, end_of_run, buffer + n);
