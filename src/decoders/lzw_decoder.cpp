@@ -430,9 +430,19 @@ template <bool Growing, unsigned width>
     do {
         const unsigned code = (load_low<std::uint32_t>(input + (position >> 3)) >> (position & 7)) & code_mask;
         position += static_cast<int>(width);
-        const LzwString s = d.strings[code];
+        LzwString s = d.strings[code];
+        if (code >= next_free) {
+            // KwKwK: the code about to be entered, old_code's string and
+            // its own first byte. Any other code not in the table is left
+            // to the general loop.
+            if (!Growing || code != next_free) {
+                pending = code;
+                break;
+            }
+            s = extend(prev, static_cast<std::uint16_t>(old_code), prev.first());
+        }
         // A CLEAR fails the length test: 256's description is never trusted.
-        if (code >= next_free || s.length() - 1u >= static_cast<std::size_t>(end - out)) {
+        if (s.length() - 1u >= static_cast<std::size_t>(end - out)) {
             pending = code;
             break;
         }
