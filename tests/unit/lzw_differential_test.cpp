@@ -4,7 +4,6 @@
 // in every chunk pattern.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <random>
 
 #include "decoders/decoder.h"
@@ -39,21 +38,16 @@ TEST(LzwDifferential, LongStringsAndAFullTable) {
 TEST(LzwDifferential, TheTableFillingAtEveryKindOfCallBoundary) {
     // Random bytes fill the table about every 18 KB and make the encoder
     // CLEAR it soon after, so a 600 KB stream fills it some 30 times. The
-    // code that fills it must end its group (the width test of the next
-    // code), wherever the chunks leave that code: in the steady run, just
-    // after a call began, just after a refill. Short chunks move it about.
+    // code that fills it ends its group (the width test of the next code,
+    // which also sets max_code), wherever the chunks leave that code: in
+    // the steady run, just after a call began, just after a refill. Short
+    // chunks move it about.
     const Bytes data = random_bytes(600000, 17);
-    const Bytes stored = lzw_encode(data);
-    std::mt19937 engine(3);
-    for (int round = 0; round < 6; ++round) {
-        DecodeScript script;
-        script.method = METHOD_LZW;
-        script.stored = stored;
-        for (std::size_t left = data.size(); left > 0;) {
-            const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(9 + engine() % (round < 3 ? 8 : 120), left));
-            script.chunks.push_back(n);
-            left -= n;
-        }
+    DecodeScript script;
+    script.method = METHOD_LZW;
+    script.stored = lzw_encode(data);
+    for (std::uint32_t round = 0; round < 6; ++round) {
+        script.chunks = seeded_short_chunks(round, data.size(), 9, round < 3 ? 16 : 128);
         ASSERT_EQ(differential(script), "") << "round " << round;
     }
 }
