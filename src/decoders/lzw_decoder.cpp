@@ -369,30 +369,29 @@ unsigned run_steady_at(LzwDecoder& d, ArchiveInput& in, SteadyRun& run, std::uin
 
 // The steady state of the fast path, entered with 8 bytes or more of this
 // chunk written (recent holds the last 8), old_code below next_free and
-// trusted, no CLEAR pending (so next_free > 256) and no
-// width change due (next_free <= max_code; the table's filling counts as
-// one: the code after the entry that fills it begins a new group): codes of
-// the current width, each of a trusted string that fits, written and
-// entered as the general loop would.
+// trusted, no CLEAR pending (so next_free > 256) and no width change due
+// (next_free <= max_code; the table's filling counts as one: the code after
+// the entry that fills it begins a new group): codes of the current width,
+// each of a trusted string or the KwKwK code, that fit, written and entered
+// as the general loop would.
 //
 // A whole group holds 8 codes in code_width bytes, so groups that follow
 // each other in the input buffer are one run of bits: the run reads codes
 // at one bit position over the buffer and needs one bound, the end of the
 // last group it may take (one that lies whole in the bytes the last read
 // delivered and 16 bytes before the buffer's end, for the 4-byte loads:
-// read_group would take it without a refill) or, while the table grows,
-// the code after which the width changes, whichever comes first. It ends
-// there, at the end of the chunk, or at a code it does not take (a CLEAR, a
-// code not in the table, a string not trusted or too long), and sets the
-// group, bit_offset and input_index the literal reads would have left.
-// Growing tells whether entries are added (it cannot change within a run:
-// the bound stops it where the table fills). Leaves out behind the last
-// byte written and returns the code not taken (read: the general loop
-// handles it next), or NO_CODE. Every value lives in a local, so that the
-// stores of the output, which may alias anything, force no reloads; and
-// old_code's description is carried from the code before, not reloaded (as
-// table[old_code] it may be stale, when old_code was not in the table, but
-// then add_entry does not use it).
+// read_group would take it without a refill; a group in code_group is the
+// last) or, while the table grows, the code after which the width changes,
+// whichever comes first. It ends there, at the end of the chunk, or at a
+// code it does not take (a CLEAR, a code above next_free, a string not
+// trusted or too long), and sets the group, bit_offset and input_index the
+// literal reads would have left. Growing tells whether entries are added
+// (it cannot change within a run: the bound stops it where the table
+// fills). Leaves out behind the last byte written and returns the code not
+// taken (read: the general loop handles it next), or NO_CODE. Every value
+// lives in a local, so that the stores of the output, which may alias
+// anything, force no reloads, and old_code's description is carried from
+// the code before, not reloaded.
 template <bool Growing, unsigned width>
 [[gnu::noinline]] unsigned run_steady(LzwDecoder& d, ArchiveInput& in, SteadyRun& run, std::uint8_t*& out_ref,
                                       std::uint8_t* const end) {
