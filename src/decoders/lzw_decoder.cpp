@@ -23,6 +23,13 @@ inline LzwString extend(const LzwString& from, std::uint16_t p, std::uint64_t c)
     return {(from.last8 >> 8) | (c << 56), meta};
 }
 
+// Stores entry e = (p, c) with the fast path's description of its string.
+inline void store_entry(LzwDecoder& d, unsigned e, unsigned p, std::uint64_t c, const LzwString& description) {
+    d.prefix[e] = static_cast<std::uint16_t>(p);
+    d.suffix[e] = static_cast<std::uint8_t>(c);
+    d.strings[e] = description;
+}
+
 // Makes entry e = (p, c): its prefix and suffix, and the fast path's
 // description of its string. The description is trusted only when p < e
 // and p's own is: every code in [256, next_free) has been entered since the
@@ -35,16 +42,11 @@ inline LzwString extend(const LzwString& from, std::uint16_t p, std::uint64_t c)
 // Entry 256 (made by the code after a CLEAR) is never trusted either: read
 // as a code, 256 is a CLEAR (or, just after one, not yet in the table), so
 // its description would serve nothing, and a steady run can let the length
-// test turn CLEAR away. from is p's description, which the caller may
-// already hold.
-void add_entry(LzwDecoder& d, std::uint16_t e, std::uint16_t p, const LzwString& from, std::uint64_t c) {
-    d.prefix[e] = p;
-    d.suffix[e] = static_cast<std::uint8_t>(c);
-    if (p >= e || from.length() == 0 || e == LZW_CLEAR) {
-        d.strings[e] = {};
-        return;
-    }
-    d.strings[e] = extend(from, p, c);
+// test turn CLEAR away.
+void add_entry(LzwDecoder& d, std::uint16_t e, std::uint16_t p, std::uint64_t c) {
+    const LzwString& from = d.strings[p];
+    const bool trusted = p < e && from.length() != 0 && e != LZW_CLEAR;
+    store_entry(d, e, p, c, trusted ? extend(from, p, c) : LzwString{});
 }
 
 // One walk through the decoder for one decode call. Trace is a template
@@ -184,7 +186,7 @@ struct LzwRun {
     // The string of the current code is written out: make its entry.
     void finish_string() {
         if (d.next_free < LZW_TABLE_SIZE) {
-            add_entry(d, d.next_free, d.old_code, d.strings[d.old_code], d.first_char);
+            add_entry(d, d.next_free, d.old_code, d.first_char);
             ++d.next_free;
         }
         d.old_code = d.in_code;
@@ -448,11 +450,10 @@ template <bool Growing, unsigned width>
         write_window(d, s, out, recent);
         out += s.length();
         if constexpr (Growing) {
-            // add_entry, whose trust test passes: prev is trusted and
-            // old_code < next_free, on entry and after every code taken.
-            d.prefix[next_free] = static_cast<std::uint16_t>(old_code);
-            d.suffix[next_free] = s.first();
-            d.strings[next_free] = extend(prev, static_cast<std::uint16_t>(old_code), s.first());
+            // add_entry without its trust test, which passes: prev is
+            // trusted and old_code < next_free, on entry and after every
+            // code taken.
+            store_entry(d, next_free, old_code, s.first(), extend(prev, static_cast<std::uint16_t>(old_code), s.first()));
             ++next_free;
         }
         prev = s;
@@ -646,8 +647,7 @@ struct LzwFast {
                 first_char = string.first();
                 written = static_cast<std::uint16_t>(written + string.length());
                 if (next_free < LZW_TABLE_SIZE) {
-                    add_entry(d, static_cast<std::uint16_t>(next_free), static_cast<std::uint16_t>(old_code),
-                              d.strings[old_code], first_char);
+                    add_entry(d, static_cast<std::uint16_t>(next_free), static_cast<std::uint16_t>(old_code), first_char);
                     ++next_free;
                 }
                 old_code = in_code;

@@ -191,15 +191,8 @@ std::vector<std::vector<std::uint16_t>> chunk_patterns(std::size_t total) {
     std::vector<std::vector<std::uint16_t>> patterns;
     const std::vector<std::uint16_t> sizes_short = {512, 1, 7, 8, 9, 511};
     const std::vector<std::uint16_t> sizes_long = {512, 511};
-    for (std::uint16_t size : total <= 10000 ? sizes_short : sizes_long) {
-        std::vector<std::uint16_t> sizes;
-        for (std::size_t left = total; left > 0;) {
-            const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(size, left));
-            sizes.push_back(n);
-            left -= n;
-        }
-        patterns.push_back(sizes);
-    }
+    for (std::uint16_t size : total <= 10000 ? sizes_short : sizes_long)
+        patterns.push_back(seeded_short_chunks(0, total, size, size));
     for (std::uint32_t seed : {1u, 2u}) patterns.push_back(seeded_chunks(seed, total));
     return patterns;
 }
@@ -281,7 +274,7 @@ std::vector<DecodeScript> scripts_from_fuzz_input(std::uint8_t method, const std
     const bool two_forks = (data[8] & 1) != 0;
     // An LZW fork may begin with a well-formed lead-in, so that the input's
     // own bytes meet a table that is nearly full, just full, or cleared.
-    const LeadIn& lead = method == METHOD_LZW ? lzw_lead_in((data[8] >> 1) & 7) : lzw_lead_in(0);
+    const LeadIn& lead = lzw_lead_in(method == METHOD_LZW ? (data[8] >> 1) & 7 : 0);
     Bytes stored = lead.stored;
     stored.insert(stored.end(), data + HEAD, data + size);
     const std::size_t split =
