@@ -112,8 +112,13 @@ TEST_F(HostPaths, ExactNameWinsElseTheFirstCaseMatchInByteOrder) {
     }
 }
 
-TEST_F(HostPaths, CreateReusesACaseMatchElseUsesTheNameAsGiven) {
+TEST_F(HostPaths, CreateMakesTheEntryTheDeleteRemovedElseTheNameAsGiven) {
     write_file(root + "/report.txt", "old and longer");
+    // An entry of the name in any case is there: create never opens it.
+    EXPECT_EQ(os.create(dos("C:\\REPORT.TXT"), 0).code, 5);
+    EXPECT_EQ(read_file(root + "/report.txt"), "old and longer");
+    // After the delete of the same path, the very entry it removed, case kept.
+    ASSERT_TRUE(os.remove(dos("C:\\REPORT.TXT")).ok);
     ASSERT_TRUE(create_with("C:\\REPORT.TXT", "new"));
     EXPECT_EQ(read_file(root + "/report.txt"), "new");
     EXPECT_FALSE(entry_exists(root + "/REPORT.TXT"));
