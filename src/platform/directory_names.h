@@ -36,11 +36,12 @@ public:
     void forget() { valid_ = false; }
 
 private:
-    // 2^20 bits (128 KiB) with 4 probes: for 50,000 names about one "maybe"
-    // in a thousand; at a million names it tells little and every lookup
-    // lists the directory, as it would without the set.
-    static constexpr std::size_t BITS = std::size_t{1} << 20;
-    static constexpr int PROBES = 4;
+    // 2^21 bits (256 KiB) with 6 probes: for n names a false "maybe" comes
+    // with odds (1 - e^(-6n/2^21))^6, about 1 in 180,000 lookups at 50,000
+    // names (each one costs a listing), 1 in 150 at 200,000; at a million
+    // names nearly every lookup lists the directory, as without the set.
+    static constexpr std::size_t BITS = std::size_t{1} << 21;
+    static constexpr int PROBES = 6;
 
     struct Key {
         dev_t device = 0;
