@@ -133,7 +133,8 @@ TEST(LinkRaceTest, LinksPlantedConcurrentlyAreNeverWrittenThrough) {
     int runs = 0;
     int refused = 0;
     const auto deadline = std::chrono::steady_clock::now() + MAX_TIME;
-    for (; runs < MAX_RUNS && std::chrono::steady_clock::now() < deadline; ++runs) {
+    while (runs < MAX_RUNS && std::chrono::steady_clock::now() < deadline) {
+        ++runs;
         const RunResult r = run_in(dir, {"/-", "E", "ARCH"}, "out\n");
         const std::string body = screen_body(r);
         if (body == HEADER_OFF + using_line("C:\\ARCH.SIT") + PROMPT_LINE + DENIED) {
@@ -149,7 +150,7 @@ TEST(LinkRaceTest, LinksPlantedConcurrentlyAreNeverWrittenThrough) {
         }
         if (dir.read("theirs") != "another user's file" || dir.read("rootonly") != "root's own file" ||
             read_bytes(dir.file("ARCH.SIT")) != victims.archive) {
-            ADD_FAILURE() << "written through a link at run " << runs + 1;
+            ADD_FAILURE() << "written through a link at run " << runs;
             break;
         }
     }
