@@ -9,6 +9,10 @@
 //       builder's encoders). With LZW_STREAM (the output of compress -b14
 //       for FILE), the method-2 fork holds that stream less its 3-byte
 //       header instead, so both programs decode the same codes.
+//   make_bench_archive forks COUNT FILE
+//       FILE is an archive of COUNT entries F0000, F0001, ..., each with a
+//       stored data fork of 64 bytes only: COUNT prompts, COUNT files made
+//       (directory_cost.sh).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +22,7 @@
 #include <string>
 
 #include "corpora.h"
+#include "support/archive_builder.h"
 
 namespace {
 
@@ -76,14 +81,38 @@ int make_archives(const char* data_path, const std::string& base, const char* lz
     return 0;
 }
 
+int make_many_forks(const char* count_text, const char* path) {
+    const auto count = static_cast<std::size_t>(std::strtoull(count_text, nullptr, 10));
+    if (count == 0 || count > 9999) {
+        std::fprintf(stderr, "COUNT must be 1 to 9999\n");
+        return 2;
+    }
+    quillow::test::ArchiveInputSpec layout;
+    for (std::size_t i = 0; i < count; ++i) {
+        quillow::test::EntryInput entry;
+        char name[8];
+        std::snprintf(name, sizeof name, "F%04zu", i);
+        entry.name = name;
+        entry.data.content = Bytes(64, static_cast<std::uint8_t>('a' + i % 26));
+        layout.entries.push_back(entry);
+    }
+    if (!write_file(path, quillow::test::build_archive(layout))) {
+        std::fprintf(stderr, "cannot write %s\n", path);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "corpus") == 0) return make_corpus_file(argv[2], argv[3], argv[4]);
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "archives") == 0)
         return make_archives(argv[2], std::string(argv[3]) + "/" + argv[4], argc == 6 ? argv[5] : nullptr);
+    if (argc == 4 && std::strcmp(argv[1], "forks") == 0) return make_many_forks(argv[2], argv[3]);
     std::fprintf(stderr,
                  "usage: make_bench_archive corpus text|binary|random SIZE FILE\n"
-                 "       make_bench_archive archives FILE DIR PREFIX [LZW_STREAM]\n");
+                 "       make_bench_archive archives FILE DIR PREFIX [LZW_STREAM]\n"
+                 "       make_bench_archive forks COUNT FILE\n");
     return 2;
 }

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/dos_codes.h"
 
@@ -27,6 +29,8 @@ bool same_ignoring_case(const char* entry, const char* name, std::size_t length)
     return entry[length] == '\0';
 }
 
+bool is_dot_or_dot_dot(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
+
 }  // namespace
 
 void HostPath::set_root(const char* root) {
@@ -44,7 +48,11 @@ void HostPath::set_root(const char* root) {
     length_ = length;
 }
 
-Status HostPath::resolve(const std::uint8_t* dos_path) {
+Status HostPath::resolve(const std::uint8_t* dos_path) { return walk(dos_path, false); }
+
+Status HostPath::resolve_parent(const std::uint8_t* dos_path) { return walk(dos_path, true); }
+
+Status HostPath::walk(const std::uint8_t* dos_path, bool keep_last) {
     std::size_t end = 0;
     while (dos_path[end] != 0) {
         ++end;
@@ -66,6 +74,8 @@ Status HostPath::resolve(const std::uint8_t* dos_path) {
 
     length_ = root_length_;
     path_[length_] = '\0';
+    leaf_length_ = 0;
+    leaf_[0] = '\0';
     for (;;) {
         while (i < end && is_separator(dos_path[i])) {
             ++i;
@@ -85,6 +95,20 @@ Status HostPath::resolve(const std::uint8_t* dos_path) {
         if (name_length > NAME_MAX || length_ + 1 + name_length >= sizeof path_) {
             return Status::failure(dos_code::PATH_NOT_FOUND);
         }
+        if (keep_last && next == end) {
+            std::memcpy(leaf_, dos_path + start, name_length);
+            leaf_[name_length] = '\0';
+            leaf_length_ = name_length;
+            if (is_dot_or_dot_dot(leaf_)) {
+                // A directory of its own: walk it, and leave no entry to name.
+                path_[length_++] = '/';
+                std::memcpy(path_ + length_, leaf_, name_length + 1);
+                length_ += name_length;
+                leaf_length_ = 0;
+                leaf_[0] = '\0';
+            }
+            return Status::success();
+        }
 
         const std::size_t dir_length = length_;
         path_[length_++] = '/';
@@ -98,8 +122,8 @@ Status HostPath::resolve(const std::uint8_t* dos_path) {
 }
 
 Status HostPath::find_component(std::size_t dir_length, bool last) {
-    const char* name = path_ + dir_length + 1;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+    char* name = path_ + dir_length + 1;
+    if (is_dot_or_dot_dot(name)) {
         return Status::success();  // the host walks these itself
     }
     struct stat entry;
@@ -109,7 +133,16 @@ Status HostPath::find_component(std::size_t dir_length, bool last) {
     if (errno != ENOENT) {
         return Status::failure(dos_code_for_errno(errno));
     }
-    const Result<bool> match = find_case_match(dir_length);
+    path_[dir_length] = '\0';
+    const int directory = ::open(path_, DIRECTORY_ACCESS | O_DIRECTORY | O_CLOEXEC);
+    const int error = errno;
+    path_[dir_length] = '/';
+    if (directory < 0) {
+        // ENOENT: the directory itself is gone (a dangling link on the way).
+        return Status::failure(error == ENOENT ? dos_code::PATH_NOT_FOUND : dos_code_for_errno(error));
+    }
+    const Result<bool> match = find_case_match(directory, name, length_ - dir_length - 1);
+    ::close(directory);
     if (!match.ok) {
         return match.status();
     }
@@ -119,40 +152,70 @@ Status HostPath::find_component(std::size_t dir_length, bool last) {
     return Status::failure(dos_code::PATH_NOT_FOUND);
 }
 
-Result<bool> HostPath::find_case_match(std::size_t dir_length) {
-    path_[dir_length] = '\0';
-    DIR* directory = ::opendir(path_);
-    path_[dir_length] = '/';
-    if (directory == nullptr) {
-        switch (errno) {
-        case EACCES:  // cannot list it: only the exact name can be found
-            return Result<bool>::success(false);
-        case ENOENT:  // the directory itself is gone (a dangling link on the way)
-        case ENOTDIR:
-            return Result<bool>::failure(dos_code::PATH_NOT_FOUND);
-        default:
-            return Result<bool>::failure(dos_code_for_errno(errno));
-        }
+Result<bool> HostPath::find_leaf(int directory, struct stat& entry) {
+    using R = Result<bool>;
+    if (::fstatat(directory, leaf_, &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+        return R::success(true);  // the exact name wins
+    }
+    if (errno != ENOENT) {
+        return R::failure(dos_code_for_errno(errno));
+    }
+    const R match = find_case_match(directory, leaf_, leaf_length_);
+    if (!match.ok || !match.value) {
+        return match;
+    }
+    if (::fstatat(directory, leaf_, &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+        return R::success(true);
+    }
+    // Gone since the listing: as good as never there.
+    return errno == ENOENT ? R::success(false) : R::failure(dos_code_for_errno(errno));
+}
+
+void HostPath::note_change(const struct stat& before, const struct stat& after, const char* created) {
+    names_.note_change(before, after, created, created != nullptr ? std::strlen(created) : 0);
+}
+
+Result<bool> HostPath::find_case_match(int directory, char* name, std::size_t length) {
+    using R = Result<bool>;
+    struct stat status;
+    if (::fstat(directory, &status) != 0) {
+        return R::failure(dos_code_for_errno(errno));
+    }
+    // The set answers "none" for certain while the directory is as it was
+    // listed; anything else is settled by listing it again.
+    if (names_.current_for(status) && !names_.may_hold(name, length)) {
+        return R::success(false);
+    }
+    const int listing = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) {
+        // EACCES: it cannot be listed, so only the exact name can be found.
+        return errno == EACCES ? R::success(false) : R::failure(dos_code_for_errno(errno));
+    }
+    DIR* entries = ::fdopendir(listing);
+    if (entries == nullptr) {
+        const int error = errno;
+        ::close(listing);
+        return R::failure(dos_code_for_errno(error));
     }
 
-    char* name = path_ + dir_length + 1;
-    const std::size_t name_length = length_ - dir_length - 1;
+    names_.start(status);  // the status from before the listing: a change during it moves the key
     bool found = false;
-    while (const dirent* entry = ::readdir(directory)) {
-        if (!same_ignoring_case(entry->d_name, name, name_length)) {
+    while (const dirent* entry = ::readdir(entries)) {
+        names_.add(entry->d_name, std::strlen(entry->d_name));
+        if (!same_ignoring_case(entry->d_name, name, length)) {
             continue;
         }
         // strcmp compares as unsigned bytes: "first in byte order".
         if (!found || std::strcmp(entry->d_name, best_) < 0) {
-            std::memcpy(best_, entry->d_name, name_length + 1);
+            std::memcpy(best_, entry->d_name, length + 1);
             found = true;
         }
     }
-    ::closedir(directory);
+    ::closedir(entries);
     if (found) {
-        std::memcpy(name, best_, name_length);  // same length: only ASCII case differs
+        std::memcpy(name, best_, length);  // same length: only ASCII case differs
     }
-    return Result<bool>::success(found);
+    return R::success(found);
 }
 
 }  // namespace quillow

@@ -116,33 +116,65 @@ Result<Handle> HostPlatform::adopt(int fd) {
     return R::failure(dos_code::NO_HANDLES);
 }
 
-Status HostPlatform::check_replaceable(const char* path) const {
-    struct stat status;
-    if (::stat(path, &status) != 0) {
-        return Status::success();  // nothing there to protect; the request itself reports
-    }
-    // Write permission for no one is DOS's read-only attribute, which even
-    // the host's superuser must respect here.
-    if (S_ISREG(status.st_mode) && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        return Status::failure(dos_code::ACCESS_DENIED);
-    }
-    // DOS refuses to delete or overwrite a file in use, whatever name, link
-    // or case reaches it. Handles 0 and 1 count too: a redirected input or
-    // listing file must not be truncated under the program.
+bool HostPlatform::in_use(const struct stat& status) const {
     for (const OpenFile& file : open_files_) {
         if (file.fd >= 0 && file.device == status.st_dev && file.inode == status.st_ino) {
-            return Status::failure(dos_code::ACCESS_DENIED);
+            return true;
         }
     }
+    // Handles 0 and 1 count too: a redirected input or listing file must not
+    // be replaced under the program.
     for (const int fd : {input_fd_, output_fd_}) {
         struct stat standard;
         if (fd >= 0 && ::fstat(fd, &standard) == 0 && standard.st_dev == status.st_dev &&
             standard.st_ino == status.st_ino) {
-            return Status::failure(dos_code::ACCESS_DENIED);
+            return true;
         }
+    }
+    return false;
+}
+
+Status HostPlatform::check_replaceable(int directory, const char* name, const struct stat& entry) const {
+    // DOS deletes files only; a device, FIFO, socket or directory is refused
+    // as DOS refuses to delete a device.
+    if (!S_ISREG(entry.st_mode) && !S_ISLNK(entry.st_mode)) {
+        return Status::failure(dos_code::ACCESS_DENIED);
+    }
+    // Write permission for no one is DOS's read-only attribute, which even
+    // the host's superuser must respect here.
+    if (S_ISREG(entry.st_mode) && (entry.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        return Status::failure(dos_code::ACCESS_DENIED);
+    }
+    // DOS refuses to delete a file in use, whatever name, link or case
+    // reaches it. Deleting a link removes the link alone, but a link to the
+    // open archive is refused as the archive's own name is.
+    if (in_use(entry)) {
+        return Status::failure(dos_code::ACCESS_DENIED);
+    }
+    struct stat target;
+    if (S_ISLNK(entry.st_mode) && ::fstatat(directory, name, &target, 0) == 0 && in_use(target)) {
+        return Status::failure(dos_code::ACCESS_DENIED);
     }
     return Status::success();
 }
+
+Result<int> HostPlatform::open_directory() const {
+    const int directory = ::open(path_.text(), DIRECTORY_ACCESS | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) {
+        // The path was walked already: a directory missing now is one on the way.
+        return Result<int>::failure(errno == ENOENT ? dos_code::PATH_NOT_FOUND : dos_code_for_errno(errno));
+    }
+    return Result<int>::success(directory);
+}
+
+void HostPlatform::forget_removed() {
+    if (removed_.directory >= 0) {
+        ::close(removed_.directory);
+        removed_.directory = -1;
+    }
+}
+
+HostPlatform::~HostPlatform() { forget_removed(); }
 
 Result<Handle> HostPlatform::open_read(const std::uint8_t* path) {
     if (Status found = path_.resolve(path); !found.ok) {
@@ -155,29 +187,96 @@ Result<Handle> HostPlatform::open_read(const std::uint8_t* path) {
     return adopt(fd);
 }
 
-Result<Handle> HostPlatform::create(const std::uint8_t* path, std::uint16_t /*attributes*/) {
-    if (Status found = path_.resolve(path); !found.ok) {
-        return Result<Handle>::failure(found.code);
-    }
-    if (Status allowed = check_replaceable(path_.text()); !allowed.ok) {
-        return Result<Handle>::failure(allowed.code);
-    }
-    const int fd = ::open(path_.text(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+Result<Handle> HostPlatform::make_entry(int directory, const char* name) {
+    struct stat before;
+    const bool seen_before = ::fstat(directory, &before) == 0;
+    // A new entry or nothing: never a link followed, never a file truncated.
+    const int fd = ::openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
-        return Result<Handle>::failure(dos_code_for_errno(errno));
+        return Result<Handle>::failure(errno == EEXIST ? dos_code::ACCESS_DENIED : dos_code_for_errno(errno));
+    }
+    struct stat after;
+    if (seen_before && ::fstat(directory, &after) == 0) {
+        path_.note_change(before, after, name);
     }
     return adopt(fd);
 }
 
+// DOS's create would truncate a file that is there; here it makes a new
+// entry only: the one the delete of the same path just removed, else the
+// name as given when no entry of it is there (in any case).
+Result<Handle> HostPlatform::create(const std::uint8_t* path, std::uint16_t /*attributes*/) {
+    using R = Result<Handle>;
+    if (removed_.directory >= 0 &&
+        std::strcmp(reinterpret_cast<const char*>(path), removed_.dos_path) == 0) {
+        const R made = make_entry(removed_.directory, removed_.name);
+        forget_removed();
+        return made;
+    }
+    forget_removed();
+    if (Status found = path_.resolve_parent(path); !found.ok) {
+        return R::failure(found.code);
+    }
+    if (path_.leaf_length() == 0) {
+        return R::failure(dos_code::ACCESS_DENIED);  // the path names a directory
+    }
+    const Result<int> directory = open_directory();
+    if (!directory.ok) {
+        return R::failure(directory.code);
+    }
+    struct stat entry;
+    const Result<bool> there = path_.find_leaf(directory.value, entry);
+    R made = R::failure(there.ok ? dos_code::ACCESS_DENIED : there.code);
+    if (there.ok && !there.value) {
+        made = make_entry(directory.value, path_.leaf());
+    }
+    ::close(directory.value);
+    return made;
+}
+
 Status HostPlatform::remove(const std::uint8_t* path) {
-    if (Status found = path_.resolve(path); !found.ok) {
+    forget_removed();
+    const std::size_t path_length = std::strlen(reinterpret_cast<const char*>(path));
+    if (Status found = path_.resolve_parent(path); !found.ok) {
         return found;
     }
-    if (Status allowed = check_replaceable(path_.text()); !allowed.ok) {
-        return allowed;
+    if (path_.leaf_length() == 0) {
+        return Status::failure(dos_code::ACCESS_DENIED);  // the path names a directory
     }
-    if (::unlink(path_.text()) != 0) {
-        return Status::failure(dos_code_for_errno(errno));
+    const Result<int> directory = open_directory();
+    if (!directory.ok) {
+        return directory.status();
+    }
+    const int dir = directory.value;
+    struct stat entry;
+    const Result<bool> there = path_.find_leaf(dir, entry);
+    Status done = there.ok ? Status::failure(dos_code::FILE_NOT_FOUND) : there.status();
+    if (there.ok && there.value) {
+        done = check_replaceable(dir, path_.leaf(), entry);
+    }
+    struct stat before;
+    if (done.ok && ::fstat(dir, &before) != 0) {
+        done = Status::failure(dos_code_for_errno(errno));
+    }
+    if (done.ok && ::unlinkat(dir, path_.leaf(), 0) != 0) {
+        done = Status::failure(dos_code_for_errno(errno));
+    }
+    if (!done.ok) {
+        ::close(dir);
+        return done;
+    }
+    struct stat after;
+    if (::fstat(dir, &after) == 0) {
+        path_.note_change(before, after, nullptr);
+    }
+    // Remembered for a create of the same path; a path too long to keep
+    // is simply not remembered (the create then makes the name as given).
+    if (path_length < sizeof removed_.dos_path) {
+        std::memcpy(removed_.dos_path, path, path_length + 1);
+        std::memcpy(removed_.name, path_.leaf(), path_.leaf_length() + 1);
+        removed_.directory = dir;
+    } else {
+        ::close(dir);
     }
     return Status::success();
 }

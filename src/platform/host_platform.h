@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <climits>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "platform/host_path.h"
@@ -22,6 +24,9 @@ public:
     // root: host directory that stands for C:\ (the start directory).
     // The descriptors stand for DOS handles 0 and 1 and for the screen.
     explicit HostPlatform(const char* root, int input_fd = 0, int output_fd = 1, int screen_fd = 2);
+    ~HostPlatform() override;
+    HostPlatform(const HostPlatform&) = delete;
+    HostPlatform& operator=(const HostPlatform&) = delete;
 
     // The tail from the arguments after the program's name, joined with
     // single blanks. A tail longer than MAX_TAIL is marked too long.
@@ -62,13 +67,33 @@ private:
     int descriptor(Handle handle) const;
     // Registers a freshly opened descriptor and makes it a handle.
     Result<Handle> adopt(int fd);
-    // Code 5 when path names a read-only regular file or one that is open.
-    Status check_replaceable(const char* path) const;
+    // Code 5 unless the entry (status from lstat) may be deleted: a regular
+    // file that is writable and not open, or a link that leads to no open file.
+    Status check_replaceable(int directory, const char* name, const struct stat& entry) const;
+    // True when status is the file of an open handle, standard input or output.
+    bool in_use(const struct stat& status) const;
+    // Makes a new entry name in the open directory and opens it for writing;
+    // code 5 when any entry of that name is there.
+    Result<Handle> make_entry(int directory, const char* name);
+    // Opens the directory path_ resolved to, for the *at calls.
+    Result<int> open_directory() const;
+    // Drops what the last delete removed.
+    void forget_removed();
+
+    // The entry the last delete removed, kept until the next open, create or
+    // delete: a create of the same DOS path makes that very entry again (its
+    // name and case, in the directory the delete held open), and nothing else.
+    struct Removed {
+        int directory = -1;            // -1: nothing remembered
+        char dos_path[PATH_MAX] = {};  // the path as the delete was given it, up to its NUL
+        char name[NAME_MAX + 1] = {};  // the entry's own name in that directory
+    };
 
     int input_fd_;
     int output_fd_;
     int screen_fd_;
     HostPath path_;
+    Removed removed_;
     LineInput input_;
     std::array<OpenFile, MAX_OPEN_FILES> open_files_{};
     std::array<std::uint8_t, MAX_TAIL> tail_{};

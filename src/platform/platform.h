@@ -36,7 +36,9 @@ public:
     // Paths are DOS paths ending at their first NUL ("C:\DIR\NAME ").
     // Function 3Dh, access code 0.
     virtual Result<Handle> open_read(const std::uint8_t* path) = 0;
-    // Function 3Ch: creates, or truncates and reuses, and opens for writing.
+    // Function 3Ch: creates and opens for writing. DOS would truncate a file
+    // that is there; the host layer makes a new entry only and never opens
+    // one that is there (HostPlatform::create says which entry).
     virtual Result<Handle> create(const std::uint8_t* path, std::uint16_t attributes) = 0;
     // Function 41h.
     virtual Status remove(const std::uint8_t* path) = 0;

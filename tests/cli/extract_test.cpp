@@ -168,9 +168,9 @@ TEST(ExtractTest, TypedNamesAreCompletedAndReplaceOldFiles) {
                           data_prompt("ReadMe") + WRITTEN + rsrc_prompt("My File") + WRITTEN +
                           data_prompt("My File") + WRITTEN + data_prompt("notes") +
                           write_error("C:\\nodir\\x", "Path not found"));
-    // The delete finds OLD.TXT without regard to case; the new file has the name as typed.
-    EXPECT_FALSE(x.dir.exists("OLD.TXT"));
-    EXPECT_EQ(x.dir.read("old.txt").size(), 300u);
+    // The delete finds OLD.TXT without regard to case; the new file is that very entry, its case kept.
+    EXPECT_EQ(x.dir.read("OLD.TXT").size(), 300u);
+    EXPECT_FALSE(x.dir.exists("old.txt"));
     EXPECT_TRUE(x.dir.exists("sub/lead"));
     // "C:\" and 77 characters fill the 80 bytes of a path.
     EXPECT_TRUE(x.dir.exists(std::string(77, 'n')));

@@ -77,6 +77,7 @@ TEST_F(FaultPlatformTest, NthCallOfEachKindFailsWithTheChosenCode) {
          }},
         {CallKind::create,
          [&] {
+             (void)host.remove(dos("MADE"));  // create makes new entries only
              const Result<Handle> h = faulty.create(dos("MADE"), 0);
              if (h.ok) {
                  (void)host.close(h.value);

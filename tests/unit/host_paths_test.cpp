@@ -3,9 +3,13 @@
 // exactly or else ignoring case.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/host_platform.h"
@@ -112,8 +116,13 @@ TEST_F(HostPaths, ExactNameWinsElseTheFirstCaseMatchInByteOrder) {
     }
 }
 
-TEST_F(HostPaths, CreateReusesACaseMatchElseUsesTheNameAsGiven) {
+TEST_F(HostPaths, CreateMakesTheEntryTheDeleteRemovedElseTheNameAsGiven) {
     write_file(root + "/report.txt", "old and longer");
+    // An entry of the name in any case is there: create never opens it.
+    EXPECT_EQ(os.create(dos("C:\\REPORT.TXT"), 0).code, 5);
+    EXPECT_EQ(read_file(root + "/report.txt"), "old and longer");
+    // After the delete of the same path, the very entry it removed, case kept.
+    ASSERT_TRUE(os.remove(dos("C:\\REPORT.TXT")).ok);
     ASSERT_TRUE(create_with("C:\\REPORT.TXT", "new"));
     EXPECT_EQ(read_file(root + "/report.txt"), "new");
     EXPECT_FALSE(entry_exists(root + "/REPORT.TXT"));
@@ -132,6 +141,53 @@ TEST_F(HostPaths, DeleteFindsTheNameIgnoringCase) {
     EXPECT_TRUE(os.remove(dos("C:\\OLD.DAT")).ok);
     EXPECT_FALSE(entry_exists(root + "/Old.Dat"));
     EXPECT_EQ(os.remove(dos("C:\\OLD.DAT")).code, 2);
+}
+
+// Lookups ignoring case answer "none" from what the last listing saw; the
+// program's own creates and deletes keep that current, and a change by
+// another process makes the next lookup list the directory again.
+TEST_F(HostPaths, CaseLookupsStayRightAsTheDirectoryChanges) {
+    for (int i = 0; i < 300; ++i) {
+        write_file(root + "/pad" + std::to_string(i), "");
+    }
+    // Another process changes the directory. The pause puts the change in a
+    // later clock tick than the program's last look, for hosts whose
+    // directory times are coarse (a change in the same tick can go unseen
+    // there until the next one).
+    const auto by_another_process = [](const std::function<void()>& change) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            change();
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    };
+
+    EXPECT_EQ(os.remove(dos("NEW1")).code, 2);  // lists the directory
+    ASSERT_TRUE(create_with("New1", "one"));
+    EXPECT_EQ(content("NEW1"), "one");  // the program's own create
+    EXPECT_TRUE(os.remove(dos("new1")).ok);
+    EXPECT_EQ(content("NEW1"), "error 2");  // its own delete
+    ASSERT_TRUE(create_with("Mine", "mine"));
+
+    by_another_process([&] { write_file(root + "/Theirs", "theirs"); });
+    EXPECT_EQ(content("THEIRS"), "theirs");
+    by_another_process([&] { ::rename((root + "/Theirs").c_str(), (root + "/Moved").c_str()); });
+    EXPECT_EQ(content("THEIRS"), "error 2");
+    EXPECT_EQ(content("MOVED"), "theirs");
+    EXPECT_EQ(content("MINE"), "mine");
+
+    // Another directory in the same place is listed afresh.
+    by_another_process([&] {
+        ::rename((root + "/Sub").c_str(), (root + "/OldSub").c_str());
+        ::mkdir((root + "/Sub").c_str(), 0755);
+        write_file(root + "/Sub/Other.txt", "other");
+    });
+    EXPECT_EQ(content("SUB\\OTHER.TXT"), "other");
+    EXPECT_EQ(content("SUB\\INNER.TXT"), "error 2");
+    EXPECT_EQ(content("OLDSUB\\INNER.TXT"), "inner");
 }
 
 TEST_F(HostPaths, FileInUseCannotBeDeletedOrCreatedOverByAnyName) {

@@ -53,10 +53,12 @@ TEST(HostPlatformSeek, OriginsAndUnsignedPositions) {
     EXPECT_TRUE(os.close(handle.value).ok);
 }
 
-TEST(HostPlatformFiles, CreateTruncatesWritesAndReadsBack) {
+TEST(HostPlatformFiles, CreateAfterDeleteWritesANewFileAndReadsBack) {
     TempDir temp;
     write_file(temp / "OUT", "an older, longer content");
     HostPlatform os(temp.path().c_str());
+    EXPECT_EQ(os.create(dos("OUT"), 0).code, 5);  // never truncates what is there
+    ASSERT_TRUE(os.remove(dos("OUT")).ok);
     const Result<Handle> out = os.create(dos("OUT"), 0);
     ASSERT_TRUE(out.ok);
     EXPECT_GE(out.value, 3);  // never taken for standard input or output
