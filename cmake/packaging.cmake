@@ -3,8 +3,9 @@
 
 set(CPACK_PACKAGE_NAME quillow)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "Quillow developers")
-set(CPACK_PACKAGE_CONTACT "Quillow developers <quillow@localhost>")
+set(CPACK_PACKAGE_VENDOR "The Quillow developers")
+set(CPACK_PACKAGE_CONTACT "The Quillow developers <developers@quillow.org>")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://quillow.org/")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "list and extract StuffIt 1.x archives carried over as MacBinary files")
 set(CPACK_PACKAGE_DESCRIPTION
@@ -16,15 +17,14 @@ its CRC-16. Output files may begin with a MacBinary header, so they can be
 carried back to a Macintosh with their names, types and dates.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
-if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
-  set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
-endif()
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+# The licences, in Debian's machine-readable form (it holds the MIT text).
+install(FILES cmake/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quillow developers <quillow@localhost>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 find_program(QUILLOW_DPKG dpkg)
 if(QUILLOW_DPKG)
   execute_process(COMMAND ${QUILLOW_DPKG} --print-architecture
@@ -39,7 +39,12 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
 endif()
 
-# Man pages in a package are gzipped; the plain install keeps the page as is.
+# Man pages in a package are gzipped. The Debian package also has its
+# changelog beside the copyright file, and its program loses the compiler's
+# .comment section, as Debian's own stripping does. The plain install keeps
+# the page as is and has no changelog.
+set(CPACK_QUILLOW_DEBIAN_CHANGELOG ${PROJECT_SOURCE_DIR}/cmake/debian/changelog)
+set(CPACK_QUILLOW_STRIP ${CMAKE_STRIP})
 set(QUILLOW_GZIP_MAN_SCRIPT ${CMAKE_CURRENT_BINARY_DIR}/gzip_man_pages.cmake)
 file(WRITE ${QUILLOW_GZIP_MAN_SCRIPT} [=[
 file(GLOB_RECURSE pages "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*.1")
@@ -50,6 +55,25 @@ foreach(page IN LISTS pages)
     message(FATAL_ERROR "gzip ${page} failed")
   endif()
 endforeach()
+if(CPACK_GENERATOR STREQUAL "DEB")
+  file(GLOB programs "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr/bin/*")
+  foreach(program IN LISTS programs)
+    execute_process(COMMAND "${CPACK_QUILLOW_STRIP}" --remove-section=.comment "${program}" RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "strip ${program} failed")
+    endif()
+  endforeach()
+  file(GLOB_RECURSE copyright "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/copyright")
+  list(FILTER copyright INCLUDE REGEX "/doc/quillow/copyright$")
+  foreach(file IN LISTS copyright)
+    get_filename_component(doc "${file}" DIRECTORY)
+    execute_process(COMMAND gzip -9nc "${CPACK_QUILLOW_DEBIAN_CHANGELOG}"
+                    OUTPUT_FILE "${doc}/changelog.gz" RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "gzip ${CPACK_QUILLOW_DEBIAN_CHANGELOG} failed")
+    endif()
+  endforeach()
+endif()
 ]=])
 set(CPACK_PRE_BUILD_SCRIPTS ${QUILLOW_GZIP_MAN_SCRIPT})
 

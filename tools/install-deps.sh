@@ -15,6 +15,11 @@ command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)  # the Debian package's
 if [ "${QUILLOW_FUZZ_DEPS:-0}" = 1 ]; then
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev)
 fi
+if [ "${QUILLOW_PACKAGE_DEPS:-0}" = 1 ]; then
+  # The Debian package test runs both when they are there.
+  command -v lintian >/dev/null || need+=(lintian)
+  command -v hardening-check >/dev/null || need+=(devscripts)
+fi
 if [ "${QUILLOW_BENCH_DEPS:-0}" = 1 ]; then
   # The bench preset (Google Benchmark) and bench/compare.sh (/usr/bin/time, strace).
   [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)

@@ -13,7 +13,7 @@
 namespace quillow::test {
 
 inline const std::string BINARY = QUILLOW_BINARY;
-inline const std::string SAMPLES = QUILLOW_SOURCE_DIR "/../shared/samples/";
+inline const std::string TEST_DATA = QUILLOW_SOURCE_DIR "/tests/data/";
 
 inline const std::string BANNER = "Quillow Rel 1.0\r\n";
 inline const std::string CLOSING = "\r\nQuillow done.\r\n";

@@ -1,6 +1,8 @@
 // The real archives made by StuffIt itself, bare archives wrapped in a
-// SIT!/SIT! MacBinary header as a PC would receive them.
+// SIT!/SIT! MacBinary header as a PC would receive them: the two of
+// tests/data, and the version 1 archive kept outside the repository.
 #include "cli_common.h"
+#include "support/outside_samples.h"
 
 namespace quillow::test {
 namespace {
@@ -12,15 +14,27 @@ std::string rsrc_prompt(const std::string& name) { return "Extracting resource f
 class SamplesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir.write("MB2.SIT", wrap_macbinary(read_bytes(SAMPLES + "macbinary2.sit")));
-        dir.write("T45.SIT", wrap_macbinary(read_bytes(SAMPLES + "testfile.stuffit45_dlx.mac9.sit")));
-        dir.write("testfile.stuffit45_dlx.mac9.sit.bin", read_bytes(SAMPLES + "testfile.stuffit45_dlx.mac9.sit.bin"));
-        ASSERT_GT(read_bytes(dir.file("MB2.SIT")).size(), 128u) << "samples missing under " << SAMPLES;
+        const Bytes bare = read_bytes(TEST_DATA + "testfile.stuffit45_dlx.mac9.sit");
+        const Bytes wrapped = read_bytes(TEST_DATA + "testfile.stuffit45_dlx.mac9.sit.bin");
+        ASSERT_FALSE(bare.empty() || wrapped.empty()) << "archives missing under " << TEST_DATA;
+        dir.write("T45.SIT", wrap_macbinary(bare));
+        dir.write("testfile.stuffit45_dlx.mac9.sit.bin", wrapped);
     }
     TempDir dir;
 };
 
-TEST_F(SamplesTest, VersionOneArchiveLists) {
+// The version 1 archive, all LZW.
+class LzwSampleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QUILLOW_NEED_OUTSIDE_SAMPLE("macbinary2.sit");
+        dir.write("MB2.SIT", wrap_macbinary(read_bytes(outside_sample("macbinary2.sit"))));
+        ASSERT_GT(read_bytes(dir.file("MB2.SIT")).size(), 128u) << outside_sample("macbinary2.sit");
+    }
+    TempDir dir;
+};
+
+TEST_F(LzwSampleTest, VersionOneArchiveLists) {
     const RunResult r = run_in(dir, {"V", "mb2"});
     EXPECT_EQ(screen_body(r), using_line("C:\\MB2.SIT"));
     EXPECT_EQ(r.output, HEADING + brief_line("MacBinary", "APPL", "GJBU", '2', '0') +
@@ -68,7 +82,7 @@ TEST_F(SamplesTest, StoredDataForksExtractAndLaterMethodsAreRefused) {
     EXPECT_EQ(dir.read("png").size(), 128u);
 }
 
-TEST_F(SamplesTest, VersionOneLzwForksExtractWithoutCrcWarnings) {
+TEST_F(LzwSampleTest, VersionOneLzwForksExtractWithoutCrcWarnings) {
     const RunResult r = run_in(dir, {"/-", "E", "MB2"}, "r1\nr2\nd2\n");
     EXPECT_EQ(screen_body(r), "MacBinary header on output off.\r\n" + using_line("C:\\MB2.SIT") +
                                   rsrc_prompt("MacBinary") + WRITTEN + rsrc_prompt("MacBinary.doc") + WRITTEN +

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Debian package of the build tree into a scratch directory and
-# checks its name, its control fields and its files, then runs the program
-# it carries.
+# checks its name, its control fields, its files, copyright and changelog,
+# then runs the program it carries. lintian, when installed, must report no
+# error and no warning; hardening-check, when installed, must find the
+# program position-independent, stack-protected, with read-only relocations
+# bound at start. (Fortification is not asked of it: the program has no call
+# whose buffer size the compiler could check.)
 # Usage: debian_package_test.sh CPACK BUILD_DIR SOURCE_DIR VERSION
 set -euo pipefail
 export LC_ALL=C
@@ -30,17 +34,20 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 [ "$(field Section)" = utils ] || fail "Section: $(field Section)"
 [ "$(field Priority)" = optional ] || fail "Priority: $(field Priority)"
-[ "$(field Maintainer)" = "Quillow developers <quillow@localhost>" ] || fail "Maintainer: $(field Maintainer)"
+[ "$(field Maintainer)" = "The Quillow developers <developers@quillow.org>" ] || fail "Maintainer: $(field Maintainer)"
+[ "$(field Homepage)" = "https://quillow.org/" ] || fail "Homepage: $(field Homepage)"
 [[ "$(field Depends)" =~ (^|[ ,])libc6([ ,]|$) ]] || fail "Depends: $(field Depends)"
 description=$(field Description)
 summary=$(head -n 1 <<<"$description")
 [[ "$summary" == *StuffIt* ]] || fail "Description summary: $summary"
 [ "$(wc -l <<<"$description")" -ge 3 ] || fail "no long description: $description"
 
-# Files: the program and the manual page, gzipped or not, under /usr.
-listing=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
-grep -qx './usr/bin/quillow' <<<"$listing" || fail "no ./usr/bin/quillow in: $listing"
-grep -qxE './usr/share/man/man1/quillow\.1(\.gz)?' <<<"$listing" || fail "no manual page in: $listing"
+# Files: the program, the manual page, the copyright file and the
+# changelog, and nothing else.
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort)
+expected=$(printf '%s\n' ./usr/bin/quillow ./usr/share/doc/quillow/changelog.gz ./usr/share/doc/quillow/copyright \
+           ./usr/share/man/man1/quillow.1.gz)
+[ "$files" = "$expected" ] || fail "packaged files:"$'\n'"$files"$'\n'"expected:"$'\n'"$expected"
 
 # What the package carries: the manual page as written, and a program that runs.
 root=$work/root
@@ -48,6 +55,39 @@ dpkg-deb -x "$deb" "$root"
 page=$root/usr/share/man/man1/quillow.1
 if [ -f "$page.gz" ]; then gzip -dc "$page.gz" >"$work/page"; else cp "$page" "$work/page"; fi
 cmp -s "$work/page" "$source/docs/quillow.1" || fail "the packaged manual page differs from docs/quillow.1"
+
+# The copyright file in the machine-readable format: MIT (Expat) for the
+# program, CC0 for the test archives.
+copyright=$root/usr/share/doc/quillow/copyright
+[ "$(head -n 1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] \
+    || fail "copyright format: $(head -n 1 "$copyright")"
+for license in Expat CC0-1.0; do
+    grep -qx "License: $license" "$copyright" || fail "no $license licence in the copyright file"
+done
+grep -q 'Permission is hereby granted, free of charge' "$copyright" || fail "no licence text in the copyright file"
+
+# The changelog: gzipped without a name or time stamp (gzip -9n), its
+# latest entry the package's version.
+changelog=$root/usr/share/doc/quillow/changelog.gz
+gzip -t "$changelog" || fail "changelog.gz is not gzip"
+[ "$(od -An -tx1 -j3 -N5 "$changelog" | tr -d ' ')" = 0000000000 ] || fail "changelog.gz holds a name or a time stamp"
+gzip -dc "$changelog" >"$work/changelog"
+latest=$(head -n 1 "$work/changelog")
+[[ "$latest" == "quillow ($version) "* ]] || fail "latest changelog entry: $latest"
+
+if command -v lintian >/dev/null; then
+    lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || fail "lintian:"$'\n'"$(cat "$work/lintian.log")"
+    if grep -E '^[EW]: ' "$work/lintian.log"; then fail "lintian: $(cat "$work/lintian.log")"; fi
+else
+    echo "lintian is not installed: not run"
+fi
+if command -v hardening-check >/dev/null; then
+    hardening-check --nofortify --nocfprotection "$root/usr/bin/quillow" >"$work/hardening.log" 2>&1 \
+        || fail "hardening-check:"$'\n'"$(cat "$work/hardening.log")"
+else
+    echo "hardening-check is not installed: not run"
+fi
+
 status=0
 (cd "$work" && "$root/usr/bin/quillow" >out 2>err </dev/null) || status=$?
 [ "$status" = 0 ] || fail "packaged program: status $status"

@@ -15,13 +15,20 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 
-# Exactly the program and its manual page (and a licence, if there is one).
-installed=$(cd "$prefix" && find . -type f | sort | grep -v '^\./share/doc/quillow/copyright$' || true)
-expected=$(printf '%s\n' ./bin/quillow ./share/man/man1/quillow.1)
+# Exactly the program, its manual page and the copyright file.
+installed=$(cd "$prefix" && find . -type f | sort)
+expected=$(printf '%s\n' ./bin/quillow ./share/doc/quillow/copyright ./share/man/man1/quillow.1)
 [ "$installed" = "$expected" ] || fail "installed files:"$'\n'"$installed"$'\n'"expected:"$'\n'"$expected"
 program=$prefix/bin/quillow
 [ -x "$program" ] || fail "$program is not executable"
 cmp -s "$source/docs/quillow.1" "$prefix/share/man/man1/quillow.1" || fail "the installed manual page differs from docs/quillow.1"
+
+# Installing with --strip leaves the program without its symbol table.
+if command -v readelf >/dev/null; then
+    "$cmake" --install "$build" --prefix "$work/stripped" --strip >/dev/null
+    ! readelf -S "$work/stripped/bin/quillow" | grep -q '\.symtab' || fail "--strip kept the symbol table"
+    readelf -S "$program" | grep -q '\.symtab' || fail "the plain install has no symbol table"
+fi
 
 run=$work/run
 mkdir "$run"

@@ -88,14 +88,15 @@ std::vector<NamedData> sweep_archives(const std::string& source_dir, const std::
     long_forks.entries = {entry("Runs and text", 1, mixed_data(2600, 5), 2, sample_text(3000, 6)),
                           entry("Tree and store", 3, sample_text(1700, 7), 0, mixed_data(1100, 8))};
     const Bytes lzw = load(samples_dir + "/macbinary2.sit");
-    const Bytes later = load(samples_dir + "/testfile.stuffit45_dlx.mac9.sit");
+    const std::string data_dir = source_dir + "/tests/data";
+    const Bytes later = load(data_dir + "/testfile.stuffit45_dlx.mac9.sit");
     return {
         {"BundledSample", load(source_dir + "/examples/SAMPLE.SIT")},
         {"EveryMethod", every_method_archive()},
         {"LongForks", build_archive(long_forks)},
         {"RealLzw", lzw.empty() ? Bytes{} : wrap_macbinary(lzw)},
         {"RealLaterMethods", later.empty() ? Bytes{} : wrap_macbinary(later)},
-        {"RealOtherWrapper", load(samples_dir + "/testfile.stuffit45_dlx.mac9.sit.bin")},
+        {"RealOtherWrapper", load(data_dir + "/testfile.stuffit45_dlx.mac9.sit.bin")},
     };
 }
 

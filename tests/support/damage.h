@@ -31,8 +31,9 @@ std::vector<Damage> truncations(std::size_t size, std::size_t every, std::size_t
 std::vector<Damage> mutations(DamageKind kind, std::size_t size, std::size_t count, std::uint32_t seed);
 
 // The archives swept: the bundled sample, builder archives of every method
-// (small forks, and forks of several chunks), and the real archives under
-// samples_dir, the bare ones in a SIT!/SIT! MacBinary wrapper. An archive
+// (small forks, and forks of several chunks), and the real archives, those
+// of tests/data and macbinary2.sit from samples_dir (kept outside the
+// repository), the bare ones in a SIT!/SIT! MacBinary wrapper. An archive
 // that cannot be read comes back empty.
 std::vector<NamedData> sweep_archives(const std::string& source_dir, const std::string& samples_dir);
 // The smallest of them: four entries, every method in both forks.

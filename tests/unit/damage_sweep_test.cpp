@@ -15,12 +15,12 @@
 #include "frontend/program_state.h"
 #include "support/damage.h"
 #include "support/memory_platform.h"
+#include "support/outside_samples.h"
 
 namespace quillow::test {
 namespace {
 
 const std::string SOURCE_DIR = QUILLOW_SOURCE_DIR;
-const std::string SAMPLES_DIR = SOURCE_DIR + "/../shared/samples";
 const std::string CLOSING = "\r\nQuillow done.\r\n";
 constexpr int NAMES = 12;
 // A damaged length of up to 4 GB ends in a short write, as on a full disk.
@@ -69,10 +69,11 @@ class DamageSweep : public ::testing::TestWithParam<Sweep> {};
 
 TEST_P(DamageSweep, EveryRunEndsCleanly) {
     const Sweep& sweep = GetParam();
+    if (sweep.archive == "RealLzw") QUILLOW_NEED_OUTSIDE_SAMPLE("macbinary2.sit");
     Bytes archive;
-    for (const NamedData& a : sweep_archives(SOURCE_DIR, SAMPLES_DIR))
+    for (const NamedData& a : sweep_archives(SOURCE_DIR, OUTSIDE_SAMPLES_DIR))
         if (a.name == sweep.archive) archive = a.bytes;
-    ASSERT_FALSE(archive.empty()) << sweep.archive << " missing (samples under " << SAMPLES_DIR << ")";
+    ASSERT_FALSE(archive.empty()) << sweep.archive << " missing";
     ASSERT_EQ(run_damaged(archive), "");
 
     const std::uint32_t seed = static_cast<std::uint32_t>(archive.size()) * 31 + static_cast<std::uint32_t>(sweep.kind);
