@@ -2,9 +2,9 @@
 
 #include <fstream>
 #include <iterator>
-#include <random>
 
 #include "support/archive_builder.h"
+#include "support/seeded_random.h"
 
 namespace quillow::test {
 
@@ -62,14 +62,14 @@ std::vector<Damage> truncations(std::size_t size, std::size_t every, std::size_t
 std::vector<Damage> mutations(DamageKind kind, std::size_t size, std::size_t count, std::uint32_t seed) {
     std::vector<Damage> out;
     if (size == 0) return out;
-    std::mt19937 engine(seed);
+    SeededRandom random(seed);
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t position = engine() % size;
+        const std::size_t position = random.below(size);
         if (kind == DamageKind::flip_bit) {
-            out.push_back({kind, position, static_cast<std::uint8_t>(1u << (engine() % 8))});
+            out.push_back({kind, position, static_cast<std::uint8_t>(1u << random.below(8))});
         } else {
             // Never the same byte: 1 to 255 added.
-            out.push_back({kind, position, static_cast<std::uint8_t>(1 + engine() % 255)});
+            out.push_back({kind, position, static_cast<std::uint8_t>(1 + random.below(255))});
         }
     }
     return out;

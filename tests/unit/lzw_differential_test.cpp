@@ -4,12 +4,11 @@
 // in every chunk pattern.
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "decoders/decoder.h"
 #include "support/differential.h"
 #include "support/lzw_code_writer.h"
 #include "support/sample_data.h"
+#include "support/seeded_random.h"
 
 namespace quillow::test {
 namespace {
@@ -53,19 +52,20 @@ TEST(LzwDifferential, TheTableFillingAtEveryKindOfCallBoundary) {
 }
 
 TEST(LzwDifferential, DamagedStreamsOfRandomBytes) {
-    std::mt19937 engine(20261220);
+    SeededRandom random(20261220);
     for (int round = 0; round < 150; ++round) {
-        const Bytes stored = random_bytes(1 + engine() % 3000, engine());
-        expect_alike(stored, 1 + engine() % 5000, "random stream " + std::to_string(round));
+        const std::uint32_t seed = random.next();
+        const Bytes stored = random_bytes(1 + random.below(3000), seed);
+        expect_alike(stored, 1 + random.below(5000), "random stream " + std::to_string(round));
     }
 }
 
 TEST(LzwDifferential, DamagedCopiesOfWellFormedStreams) {
-    std::mt19937 engine(7);
+    SeededRandom random(7);
     const Bytes data = mixed_data(20000, 3);
     const std::vector<Bytes> copies = damaged_copies(lzw_encode(data), 7, 60);
     for (std::size_t round = 0; round < copies.size(); ++round)
-        expect_alike(copies[round], data.size() + engine() % 1000, "damaged copy " + std::to_string(round));
+        expect_alike(copies[round], data.size() + random.below(1000), "damaged copy " + std::to_string(round));
 }
 
 TEST(LzwDifferential, CodesTheTableDoesNotHoldYet) {
@@ -87,16 +87,16 @@ TEST(LzwDifferential, StaleEntriesOfAnEarlierFork) {
     // The first fork fills the table; the second, damaged, reaches entries
     // it never made (a first code above 256, codes above next_free).
     const Bytes data = sample_text(100000, 9);
-    std::mt19937 engine(11);
+    SeededRandom random(11);
     for (int round = 0; round < 20; ++round) {
         DecodeScript first;
         first.method = METHOD_LZW;
         first.stored = lzw_encode(data);
-        first.chunks = seeded_chunks(engine(), data.size());
+        first.chunks = seeded_chunks(random.next(), data.size());
         DecodeScript second;
         second.method = METHOD_LZW;
-        second.stored = round % 2 ? random_bytes(2000, engine()) : pack_lzw_codes({0x1FF, 0x1FE, 0x41, 0x1FD, 0x101});
-        second.chunks = seeded_chunks(engine(), 30000);
+        second.stored = round % 2 ? random_bytes(2000, random.next()) : pack_lzw_codes({0x1FF, 0x1FE, 0x41, 0x1FD, 0x101});
+        second.chunks = seeded_chunks(random.next(), 30000);
         ASSERT_EQ(differential({first, second}), "") << "round " << round;
     }
 }
@@ -104,15 +104,19 @@ TEST(LzwDifferential, StaleEntriesOfAnEarlierFork) {
 TEST(LzwDifferential, FailedAndShortReads) {
     const Bytes data = mixed_data(30000, 21);
     const Bytes stored = lzw_encode(data);
-    std::mt19937 engine(5);
+    SeededRandom random(5);
     for (int round = 0; round < 100; ++round) {
         DecodeScript script;
         script.method = METHOD_LZW;
         script.stored = stored;
-        script.chunks = seeded_chunks(engine(), data.size());
+        script.chunks = seeded_chunks(random.next(), data.size());
         const int reads = static_cast<int>(stored.size() / 512) + 1;
-        for (int i = 0; i < 3; ++i) script.short_reads.emplace_back(1 + engine() % reads, engine() % 512);
-        if (round % 2 == 0) script.failed_reads.emplace_back(1 + engine() % reads, 5);
+        for (int i = 0; i < 3; ++i) {
+            const auto count = static_cast<std::uint16_t>(random.below(512));
+            const int nth = 1 + random.below(reads);
+            script.short_reads.emplace_back(nth, count);
+        }
+        if (round % 2 == 0) script.failed_reads.emplace_back(1 + random.below(reads), 5);
         ASSERT_EQ(differential(script), "") << "round " << round;
     }
 }

@@ -4,11 +4,10 @@
 // after every call, in every chunk pattern.
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "decoders/decoder.h"
 #include "support/differential.h"
 #include "support/sample_data.h"
+#include "support/seeded_random.h"
 
 namespace quillow::test {
 namespace {
@@ -21,9 +20,9 @@ void expect_alike(const Bytes& stored, std::size_t total, const std::string& wha
 // count byte, back to back, and at every place in a block.
 Bytes escape_dense(std::size_t size, std::uint32_t seed) {
     static constexpr std::uint8_t values[] = {0x90, 0x90, 0x00, 0x01, 0x02, 0xFF, 0x41, 0x90};
-    std::mt19937 engine(seed);
+    SeededRandom random(seed);
     Bytes out(size);
-    for (auto& b : out) b = values[engine() % sizeof values];
+    for (auto& b : out) b = values[random.below(sizeof values)];
     return out;
 }
 
@@ -39,24 +38,29 @@ TEST(RleDifferential, StreamsDenseInEscapes) {
 }
 
 TEST(RleDifferential, RandomStreamsRunPastTheEndOfTheFile) {
-    std::mt19937 engine(31);
+    SeededRandom random(31);
     for (int round = 0; round < 100; ++round) {
-        const Bytes stored = random_bytes(engine() % 3000, engine());
-        expect_alike(stored, 1 + engine() % 8000, "random stream " + std::to_string(round));
+        const std::uint32_t seed = random.next();
+        const Bytes stored = random_bytes(random.below(3000), seed);
+        expect_alike(stored, 1 + random.below(8000), "random stream " + std::to_string(round));
     }
 }
 
 TEST(RleDifferential, FailedAndShortReadsMoveTheBlockEnds) {
     const Bytes stored = escape_dense(20000, 77);
-    std::mt19937 engine(9);
+    SeededRandom random(9);
     for (int round = 0; round < 100; ++round) {
         DecodeScript script;
         script.method = METHOD_RLE90;
         script.stored = stored;
-        script.chunks = seeded_chunks(engine(), 40000);
+        script.chunks = seeded_chunks(random.next(), 40000);
         const int reads = static_cast<int>(stored.size() / 512) + 1;
-        for (int i = 0; i < 4; ++i) script.short_reads.emplace_back(1 + engine() % reads, engine() % 512);
-        if (round % 2 == 0) script.failed_reads.emplace_back(1 + engine() % reads, 5);
+        for (int i = 0; i < 4; ++i) {
+            const auto count = static_cast<std::uint16_t>(random.below(512));
+            const int nth = 1 + random.below(reads);
+            script.short_reads.emplace_back(nth, count);
+        }
+        if (round % 2 == 0) script.failed_reads.emplace_back(1 + random.below(reads), 5);
         ASSERT_EQ(differential(script), "") << "round " << round;
     }
 }
