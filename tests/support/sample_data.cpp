@@ -54,6 +54,14 @@ Bytes mixed_data(std::size_t size, std::uint32_t seed) {
     return out;
 }
 
+Bytes escape_dense(std::size_t size, std::uint32_t seed) {
+    static constexpr std::uint8_t values[] = {0x90, 0x90, 0x00, 0x01, 0x02, 0xFF, 0x41, 0x90};
+    SeededRandom random(seed);
+    Bytes out(size);
+    for (auto& b : out) b = values[random.below(sizeof values)];
+    return out;
+}
+
 std::vector<NamedData> edge_data_sets() {
     std::vector<NamedData> sets;
     sets.push_back({"empty", {}});

@@ -1,7 +1,8 @@
 // The Huffman fast path (lookup table, window of delivered bytes) against
-// the literal walk: the same bytes in every call, the same failures, the
-// same archive reads in the same order, the same bit state after every
-// call, over well-formed and damaged streams in every chunk pattern.
+// the literal walk where only Huffman goes: codes longer than the table,
+// one-leaf trees, long codes that run into short blocks, and one tree after
+// another. What it shares with the other methods is in
+// decoder_differential_test.cpp.
 #include <gtest/gtest.h>
 
 #include "decoders/decoder.h"
@@ -32,10 +33,6 @@ Bytes fibonacci_data(int symbols) {
     return data;
 }
 
-TEST(HuffmanDifferential, WellFormedStreamsOfTheEdgeData) {
-    for (const NamedData& data : edge_data_sets()) expect_alike(huffman_encode(data.bytes), data.bytes.size(), data.name);
-}
-
 TEST(HuffmanDifferential, CodesLongerThanTheTable) {
     for (int symbols : {11, 12, 16, 21}) {
         const Bytes data = fibonacci_data(symbols);
@@ -46,43 +43,6 @@ TEST(HuffmanDifferential, CodesLongerThanTheTable) {
 TEST(HuffmanDifferential, OneLeafTreesReadNoData) {
     expect_alike(huffman_encode(Bytes(5000, 0x5A)), 5000, "one byte value");
     expect_alike(from_hex("80 80"), 3000, "a leaf as the whole tree");
-}
-
-TEST(HuffmanDifferential, DamagedStreamsOfRandomBytes) {
-    SeededRandom random(1220);
-    for (int round = 0; round < 200; ++round) {
-        const std::uint32_t seed = random.next();
-        const Bytes stored = random_bytes(1 + random.below(3000), seed);
-        expect_alike(stored, 1 + random.below(5000), "random stream " + std::to_string(round));
-    }
-}
-
-TEST(HuffmanDifferential, DamagedCopiesOfWellFormedStreams) {
-    SeededRandom random(8);
-    const Bytes data = sample_text(20000, 4);
-    const std::vector<Bytes> copies = damaged_copies(huffman_encode(data), 8, 60);
-    for (std::size_t round = 0; round < copies.size(); ++round)
-        expect_alike(copies[round], data.size() + random.below(1000), "damaged copy " + std::to_string(round));
-}
-
-TEST(HuffmanDifferential, FailedAndShortReadsMoveTheBlockEnds) {
-    const Bytes data = mixed_data(30000, 22);
-    const Bytes stored = huffman_encode(data);
-    SeededRandom random(6);
-    for (int round = 0; round < 100; ++round) {
-        DecodeScript script;
-        script.method = METHOD_HUFFMAN;
-        script.stored = stored;
-        script.chunks = seeded_chunks(random.next(), data.size());
-        const int reads = static_cast<int>(stored.size() / 512) + 1;
-        for (int i = 0; i < 4; ++i) {
-            const auto count = static_cast<std::uint16_t>(random.below(512));
-            const int nth = 1 + random.below(reads);
-            script.short_reads.emplace_back(nth, count);
-        }
-        if (round % 2 == 0) script.failed_reads.emplace_back(1 + random.below(reads), 5);
-        ASSERT_EQ(differential(script), "") << "round " << round;
-    }
 }
 
 // A chain tree (bit 0 a leaf, bit 1 the next inner node) of `depth` inner

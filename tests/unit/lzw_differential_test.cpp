@@ -1,7 +1,8 @@
-// The LZW fast path against the literal decoder: the same bytes in every
-// call, the same failures, the same archive reads in the same order, and the
-// same decoder record after every call, over well-formed and damaged streams
-// in every chunk pattern.
+// The LZW fast path against the literal decoder where only LZW goes: long
+// strings, a table that fills and clears at every kind of call boundary,
+// codes the table does not hold yet, stale entries of an earlier fork, and
+// the trace. What it shares with the other methods is in
+// decoder_differential_test.cpp.
 #include <gtest/gtest.h>
 
 #include "decoders/decoder.h"
@@ -17,13 +18,6 @@ using Codes = std::vector<std::uint16_t>;
 
 void expect_alike(const Bytes& stored, std::size_t total, const std::string& what) {
     ASSERT_EQ(differential_in_every_pattern(METHOD_LZW, stored, total), "") << what;
-}
-
-TEST(LzwDifferential, WellFormedStreamsOfTheEdgeData) {
-    for (const NamedData& data : edge_data_sets()) {
-        if (data.bytes.empty()) continue;
-        expect_alike(lzw_encode(data.bytes), data.bytes.size(), data.name);
-    }
 }
 
 TEST(LzwDifferential, LongStringsAndAFullTable) {
@@ -49,23 +43,6 @@ TEST(LzwDifferential, TheTableFillingAtEveryKindOfCallBoundary) {
         script.chunks = seeded_short_chunks(round, data.size(), 9, round < 3 ? 16 : 128);
         ASSERT_EQ(differential(script), "") << "round " << round;
     }
-}
-
-TEST(LzwDifferential, DamagedStreamsOfRandomBytes) {
-    SeededRandom random(20261220);
-    for (int round = 0; round < 150; ++round) {
-        const std::uint32_t seed = random.next();
-        const Bytes stored = random_bytes(1 + random.below(3000), seed);
-        expect_alike(stored, 1 + random.below(5000), "random stream " + std::to_string(round));
-    }
-}
-
-TEST(LzwDifferential, DamagedCopiesOfWellFormedStreams) {
-    SeededRandom random(7);
-    const Bytes data = mixed_data(20000, 3);
-    const std::vector<Bytes> copies = damaged_copies(lzw_encode(data), 7, 60);
-    for (std::size_t round = 0; round < copies.size(); ++round)
-        expect_alike(copies[round], data.size() + random.below(1000), "damaged copy " + std::to_string(round));
 }
 
 TEST(LzwDifferential, CodesTheTableDoesNotHoldYet) {
@@ -98,26 +75,6 @@ TEST(LzwDifferential, StaleEntriesOfAnEarlierFork) {
         second.stored = round % 2 ? random_bytes(2000, random.next()) : pack_lzw_codes({0x1FF, 0x1FE, 0x41, 0x1FD, 0x101});
         second.chunks = seeded_chunks(random.next(), 30000);
         ASSERT_EQ(differential({first, second}), "") << "round " << round;
-    }
-}
-
-TEST(LzwDifferential, FailedAndShortReads) {
-    const Bytes data = mixed_data(30000, 21);
-    const Bytes stored = lzw_encode(data);
-    SeededRandom random(5);
-    for (int round = 0; round < 100; ++round) {
-        DecodeScript script;
-        script.method = METHOD_LZW;
-        script.stored = stored;
-        script.chunks = seeded_chunks(random.next(), data.size());
-        const int reads = static_cast<int>(stored.size() / 512) + 1;
-        for (int i = 0; i < 3; ++i) {
-            const auto count = static_cast<std::uint16_t>(random.below(512));
-            const int nth = 1 + random.below(reads);
-            script.short_reads.emplace_back(nth, count);
-        }
-        if (round % 2 == 0) script.failed_reads.emplace_back(1 + random.below(reads), 5);
-        ASSERT_EQ(differential(script), "") << "round " << round;
     }
 }
 
