@@ -15,13 +15,13 @@
 #include "frontend/program_state.h"
 #include "support/damage.h"
 #include "support/memory_platform.h"
+#include "support/screen_text.h"
 
 namespace quillow::test {
 namespace {
 
 const std::string SOURCE_DIR = QUILLOW_SOURCE_DIR;
 const std::string SAMPLES_DIR = SOURCE_DIR + "/../shared/samples";
-const std::string CLOSING = "\r\nQuillow done.\r\n";
 constexpr int NAMES = 12;
 // A damaged length of up to 4 GB ends in a short write, as on a full disk.
 constexpr std::size_t DISK_ROOM = 256 * 1024;
