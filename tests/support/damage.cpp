@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <ostream>
 
 #include "support/archive_builder.h"
 #include "support/seeded_random.h"
@@ -36,6 +37,15 @@ Bytes damaged(const Bytes& archive, const Damage& damage) {
         case DamageKind::change_byte: out[damage.position] = damage.value; break;
     }
     return out;
+}
+
+void PrintTo(DamageKind kind, std::ostream* os) {
+    switch (kind) {
+        case DamageKind::truncate: *os << "truncate"; return;
+        case DamageKind::flip_bit: *os << "flip_bit"; return;
+        case DamageKind::change_byte: *os << "change_byte"; return;
+    }
+    *os << static_cast<int>(kind);
 }
 
 std::string describe(const Damage& damage) {

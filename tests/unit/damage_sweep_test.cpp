@@ -65,6 +65,8 @@ struct Sweep {
     DamageKind kind;
 };
 
+void PrintTo(const Sweep& sweep, std::ostream* os) { *os << sweep.archive << ", " << ::testing::PrintToString(sweep.kind); }
+
 class DamageSweep : public ::testing::TestWithParam<Sweep> {};
 
 TEST_P(DamageSweep, EveryRunEndsCleanly) {

@@ -97,6 +97,8 @@ struct Tail {
     bool resource_only;  // /R: data forks are passed over with a seek
 };
 
+void PrintTo(const Tail& tail, std::ostream* os) { *os << '"' << tail.tail << '"'; }
+
 // The code each kind of call fails with.
 const std::map<CallKind, ResultCode> CODES = {
     {CallKind::open, 4},  {CallKind::create, 3}, {CallKind::remove, 5}, {CallKind::read, 31},
