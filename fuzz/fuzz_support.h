@@ -11,6 +11,7 @@
 #include "frontend/program_entry.h"
 #include "frontend/program_state.h"
 #include "support/memory_platform.h"
+#include "support/screen_text.h"
 
 namespace quillow::fuzz {
 
@@ -21,8 +22,6 @@ namespace quillow::fuzz {
 
 #define FUZZ_CHECK(condition) \
     ((condition) ? (void)0 : ::quillow::fuzz::property_failed(#condition, __FILE__, __LINE__))
-
-inline const std::string CLOSING_NOTICE = "\r\nQuillow done.\r\n";
 
 inline bool ends_with(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -42,7 +41,7 @@ inline void check_run_ends_cleanly(const test::MemoryPlatform& os, int exit_code
                                    const std::vector<std::pair<std::string, test::Bytes>>& files_before,
                                    const std::vector<std::string>& typed_names) {
     FUZZ_CHECK(exit_code == 0);
-    FUZZ_CHECK(ends_with(os.screen, CLOSING_NOTICE));
+    FUZZ_CHECK(ends_with(os.screen, test::CLOSING));
     FUZZ_CHECK(os.open_handles() == 0);
     auto typed = [&](const std::string& name) {
         for (const std::string& t : typed_names)

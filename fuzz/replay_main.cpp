@@ -1,6 +1,7 @@
 // Runs a fuzz target's entry point over every file of the given files and
 // directories, without libFuzzer: the corpus and every input that ever
-// crashed or hung stay a regression test of the normal build.
+// crashed or hung stay a regression test of the normal build. Replaying
+// nothing fails, so that a moved or emptied corpus cannot pass unseen.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -31,6 +32,10 @@ int main(int argc, char** argv) {
         } else if (std::filesystem::exists(path)) {
             replay(path, count);
         }
+    }
+    if (count == 0) {
+        std::fprintf(stderr, "no input replayed: no file found under the paths given\n");
+        return 1;
     }
     std::printf("%d inputs replayed\n", count);
     return 0;

@@ -9,18 +9,16 @@
 
 #include "support/archive_builder.h"
 #include "support/run_program.h"
+#include "support/screen_text.h"
 
 namespace quillow::test {
 
 inline const std::string BINARY = QUILLOW_BINARY;
 inline const std::string TEST_DATA = QUILLOW_SOURCE_DIR "/tests/data/";
 
-inline const std::string BANNER = "Quillow Rel 1.0\r\n";
-inline const std::string CLOSING = "\r\nQuillow done.\r\n";
 inline const std::string PARAMETER_ERROR = "... Parameter error\r\n";
 inline const std::string SYNTAX_ERROR = "... File name syntax error\r\n";
 inline const std::string INVALID_SWITCH = "Invalid switch.  Switches are: /+, /-, /R, /D, and /B.\r\n";
-inline const std::string PROMPT = "Enter the file name to be written (or <cr> to skip): ";
 inline const std::string HEADING =
     "\r\nName" + std::string(60, ' ') + "Type Crea Cmpr\r\n" + std::string(63, '-') + " ---- ---- ----\r\n";
 

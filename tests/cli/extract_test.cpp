@@ -8,11 +8,8 @@ namespace quillow::test {
 namespace {
 
 const std::string USING = using_line("C:\\ARCH.SIT");
-const std::string WRITTEN = "File written\r\n";
 const std::string CRC_WARNING = "Warning: Subfile contentual CRC does not match computed CRC.\r\n";
 
-std::string rsrc_prompt(const std::string& name) { return "Extracting resource fork of: " + name + "\r\n" + PROMPT; }
-std::string data_prompt(const std::string& name) { return "Extracting data fork of: " + name + "\r\n" + PROMPT; }
 std::string write_error(const std::string& path, const std::string& text) {
     return "Error writing face file: " + path + "\r\n" + text + "\r\n";
 }
@@ -368,8 +365,7 @@ TEST(ExtractTest, ClosedStandardInputSkipsAfterThreeTries) {
     options.args = {"E", "ARCH", "notes"};
     options.close_input = true;
     const RunResult r = run_program(BINARY, dir.path(), options);
-    const std::string retry = "\r\nInvalid File name - try again\r\n";
-    const std::string once = data_prompt("NOTES") + retry;
+    const std::string once = data_prompt("NOTES") + RETRY;
     EXPECT_EQ(screen_body(r), USING + once + once + once);
     EXPECT_EQ(dir.list(), std::vector<std::string>{"ARCH.SIT"});
 }

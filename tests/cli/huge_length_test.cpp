@@ -53,7 +53,7 @@ TEST(HugeLengthTest, FourGigabyteForkStopsAtTheEndOfTheArchiveOrTheDisk) {
         options.input = "huge\n";
         options.file_size_limit = LIMIT;
         const RunResult r = run_program(BINARY, dir.path(), options);
-        EXPECT_EQ(screen_body(r), using_line("C:\\ARCH.SIT") + "Extracting data fork of: Huge\r\n" + PROMPT +
+        EXPECT_EQ(screen_body(r), using_line("C:\\ARCH.SIT") + data_prompt("Huge") +
                                       "Error writing face file: C:\\huge\r\n" + row.report + "\r\n");
         const Bytes out = read_bytes(dir.file("huge"));
         EXPECT_EQ(static_cast<long>(out.size()), row.file_size);

@@ -56,7 +56,7 @@ TEST(RoundTripTest, LzwTraceGoesToStandardOutputOnly) {
     dir.write("ARCH.SIT", build_archive(layout));
     const RunResult traced = run_in(dir, {"/x/-", "E", "ARCH"}, "out\n");
     EXPECT_EQ(screen_body(traced), "MacBinary header on output off.\r\n" + using_line("C:\\ARCH.SIT") +
-                                       "Extracting data fork of: T\r\n" + PROMPT + "File written\r\n");
+                                       data_prompt("T") + WRITTEN);
     EXPECT_EQ(dir.read("out"), "TOBEORNOTTOBEORTOBEORNOT");
     EXPECT_EQ(traced.output.rfind("GetCode output: 0054 \r\n", 0), 0u);
     EXPECT_NE(traced.output.find("4F pushed\r\n"), std::string::npos);

@@ -7,10 +7,6 @@
 namespace quillow::test {
 namespace {
 
-const std::string WRITTEN = "File written\r\n";
-std::string data_prompt(const std::string& name) { return "Extracting data fork of: " + name + "\r\n" + PROMPT; }
-std::string rsrc_prompt(const std::string& name) { return "Extracting resource fork of: " + name + "\r\n" + PROMPT; }
-
 class SamplesTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -2,9 +2,10 @@
 
 #include <fstream>
 #include <iterator>
-#include <random>
+#include <ostream>
 
 #include "support/archive_builder.h"
+#include "support/seeded_random.h"
 
 namespace quillow::test {
 
@@ -38,6 +39,15 @@ Bytes damaged(const Bytes& archive, const Damage& damage) {
     return out;
 }
 
+void PrintTo(DamageKind kind, std::ostream* os) {
+    switch (kind) {
+        case DamageKind::truncate: *os << "truncate"; return;
+        case DamageKind::flip_bit: *os << "flip_bit"; return;
+        case DamageKind::change_byte: *os << "change_byte"; return;
+    }
+    *os << static_cast<int>(kind);
+}
+
 std::string describe(const Damage& damage) {
     switch (damage.kind) {
         case DamageKind::truncate: return "cut to " + std::to_string(damage.position) + " bytes";
@@ -62,14 +72,14 @@ std::vector<Damage> truncations(std::size_t size, std::size_t every, std::size_t
 std::vector<Damage> mutations(DamageKind kind, std::size_t size, std::size_t count, std::uint32_t seed) {
     std::vector<Damage> out;
     if (size == 0) return out;
-    std::mt19937 engine(seed);
+    SeededRandom random(seed);
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t position = engine() % size;
+        const std::size_t position = random.below(size);
         if (kind == DamageKind::flip_bit) {
-            out.push_back({kind, position, static_cast<std::uint8_t>(1u << (engine() % 8))});
+            out.push_back({kind, position, static_cast<std::uint8_t>(1u << random.below(8))});
         } else {
             // Never the same byte: 1 to 255 added.
-            out.push_back({kind, position, static_cast<std::uint8_t>(1 + engine() % 255)});
+            out.push_back({kind, position, static_cast<std::uint8_t>(1 + random.below(255))});
         }
     }
     return out;

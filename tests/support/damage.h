@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 namespace quillow::test {
 
 enum class DamageKind : std::uint8_t { truncate, flip_bit, change_byte };
+// Its name, for test parameters.
+void PrintTo(DamageKind kind, std::ostream* os);
 
 struct Damage {
     DamageKind kind{};

@@ -1,10 +1,10 @@
 #include "support/decoder_harness.h"
 
 #include <algorithm>
-#include <random>
 #include <sstream>
 
 #include "runtime/dos_file.h"
+#include "support/seeded_random.h"
 
 namespace quillow::test {
 
@@ -70,9 +70,10 @@ std::function<std::uint16_t(std::size_t)> chunks_of(std::uint16_t size) {
 }
 
 std::function<std::uint16_t(std::size_t)> random_chunks(std::uint32_t seed) {
-    auto engine = std::make_shared<std::mt19937>(seed);
-    return [engine](std::size_t left) {
-        const auto size = static_cast<std::uint16_t>(std::uniform_int_distribution<int>(1, 512)(*engine));
+    auto random = std::make_shared<SeededRandom>(seed);
+    return [random](std::size_t left) {
+        // 1..512 from the top 9 bits.
+        const auto size = static_cast<std::uint16_t>(1 + (random->next() >> 23));
         return static_cast<std::uint16_t>(std::min<std::size_t>(size, left));
     };
 }

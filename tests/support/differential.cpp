@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <random>
 
 #include "decoders/decoder.h"
 #include "runtime/dos_file.h"
 #include "support/encoders.h"
 #include "support/memory_platform.h"
 #include "support/sample_data.h"
+#include "support/seeded_random.h"
 
 namespace quillow::test {
 
@@ -211,15 +211,15 @@ std::string differential_in_every_pattern(std::uint8_t method, const Bytes& stor
 }
 
 std::vector<std::uint16_t> seeded_chunks(std::uint32_t seed, std::size_t total) {
-    std::mt19937 engine(seed);
+    SeededRandom random(seed);
     std::vector<std::uint16_t> sizes;
     std::size_t left = total;
     while (left > 0) {
         std::uint32_t size = 0;
-        switch (engine() % 4) {
+        switch (random.below(4)) {
             case 0: size = 512; break;
-            case 1: size = 1 + engine() % 16; break;
-            default: size = 1 + engine() % 512; break;
+            case 1: size = 1 + random.below(16); break;
+            default: size = 1 + random.below(512); break;
         }
         if (size > left) size = static_cast<std::uint32_t>(left);
         sizes.push_back(static_cast<std::uint16_t>(size));
@@ -229,10 +229,10 @@ std::vector<std::uint16_t> seeded_chunks(std::uint32_t seed, std::size_t total) 
 }
 
 std::vector<std::uint16_t> seeded_short_chunks(std::uint32_t seed, std::size_t total, unsigned low, unsigned high) {
-    std::mt19937 engine(seed);
+    SeededRandom random(seed);
     std::vector<std::uint16_t> sizes;
     for (std::size_t left = total; left > 0;) {
-        const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(low + engine() % (high - low + 1), left));
+        const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(low + random.below(high - low + 1), left));
         sizes.push_back(n);
         left -= n;
     }
@@ -316,14 +316,16 @@ void differential_fuzz_input(std::uint8_t method, const std::uint8_t* data, std:
 }
 
 std::vector<Bytes> damaged_copies(const Bytes& good, std::uint32_t seed, int count) {
-    std::mt19937 engine(seed);
+    SeededRandom random(seed);
     std::vector<Bytes> copies;
     for (int round = 0; round < count; ++round) {
         Bytes stored = good;
-        const int flips = 1 + static_cast<int>(engine() % 8);
-        for (int i = 0; i < flips; ++i)
-            stored[engine() % stored.size()] ^= static_cast<std::uint8_t>(1u << (engine() % 8));
-        if (round % 3 == 0) stored.resize(engine() % stored.size());
+        const int flips = 1 + random.below(8);
+        for (int i = 0; i < flips; ++i) {
+            const auto bit = static_cast<std::uint8_t>(1u << random.below(8));
+            stored[random.below(stored.size())] ^= bit;
+        }
+        if (round % 3 == 0) stored.resize(random.below(stored.size()));
         copies.push_back(std::move(stored));
     }
     return copies;

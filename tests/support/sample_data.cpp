@@ -1,7 +1,8 @@
 #include "support/sample_data.h"
 
 #include <array>
-#include <random>
+
+#include "support/seeded_random.h"
 
 namespace quillow::test {
 
@@ -9,44 +10,55 @@ Bytes sample_text(std::size_t size, std::uint32_t seed) {
     static constexpr std::array<const char*, 24> words = {
         "the", "archive", "fork", "resource", "data", "of", "and", "a", "Macintosh", "file", "is", "to",
         "in", "compressed", "StuffIt", "header", "with", "name", "type", "creator", "LZW", "Huffman", "run", "byte"};
-    std::mt19937 engine(seed);
+    SeededRandom random(seed);
     Bytes out;
     while (out.size() < size) {
-        const std::string word = words[engine() % words.size()];
+        const std::string word = words[random.below(words.size())];
         out.insert(out.end(), word.begin(), word.end());
-        const unsigned r = engine() % 16;
+        const unsigned r = random.below(16);
         out.push_back(r == 0 ? '.' : r == 1 ? ',' : ' ');
-        if (r == 0 && engine() % 3 == 0) out.push_back('\r');
+        if (r == 0 && random.below(3) == 0) out.push_back('\r');
     }
     out.resize(size);
     return out;
 }
 
 Bytes random_bytes(std::size_t size, std::uint32_t seed) {
-    std::mt19937 engine(seed);
+    SeededRandom random(seed);
     Bytes out(size);
-    for (auto& b : out) b = static_cast<std::uint8_t>(engine());
+    for (auto& b : out) b = random.byte();
     return out;
 }
 
 Bytes mixed_data(std::size_t size, std::uint32_t seed) {
-    std::mt19937 engine(seed);
+    SeededRandom random(seed);
     Bytes out;
     int block = 0;
     while (out.size() < size) {
         Bytes part;
         switch (block++ % 4) {
-            case 0: part = sample_text(60000, engine()); break;
-            case 1: part = random_bytes(40000, engine()); break;
+            case 0: part = sample_text(60000, random.next()); break;
+            case 1: part = random_bytes(40000, random.next()); break;
             case 2:
-                for (int run = 0; run < 200; ++run)
-                    part.insert(part.end(), 1 + engine() % 600, run % 3 == 0 ? 0x90 : static_cast<std::uint8_t>(engine()));
+                for (int run = 0; run < 200; ++run) {
+                    const std::uint8_t value = run % 3 == 0 ? 0x90 : random.byte();
+                    const std::uint32_t length = 1 + random.below(600);
+                    part.insert(part.end(), length, value);
+                }
                 break;
-            default: part = sample_text(30000, engine()); break;
+            default: part = sample_text(30000, random.next()); break;
         }
         out.insert(out.end(), part.begin(), part.end());
     }
     out.resize(size);
+    return out;
+}
+
+Bytes escape_dense(std::size_t size, std::uint32_t seed) {
+    static constexpr std::uint8_t values[] = {0x90, 0x90, 0x00, 0x01, 0x02, 0xFF, 0x41, 0x90};
+    SeededRandom random(seed);
+    Bytes out(size);
+    for (auto& b : out) b = values[random.below(sizeof values)];
     return out;
 }
 

@@ -17,6 +17,9 @@ Bytes random_bytes(std::size_t size, std::uint32_t seed);
 // Text, random bytes, long runs (0x90 and others) and text again, in blocks:
 // an LZW table fills on it and its compression ratio drops and recovers.
 Bytes mixed_data(std::size_t size, std::uint32_t seed);
+// Bytes drawn from a few values, 0x90 among them: as RLE90, escapes with
+// every kind of count byte, back to back, and at every place in a block.
+Bytes escape_dense(std::size_t size, std::uint32_t seed);
 
 struct NamedData {
     std::string name;

@@ -16,21 +16,16 @@
 #include "support/archive_builder.h"
 #include "support/lzw_code_writer.h"
 #include "support/memory_platform.h"
+#include "support/screen_text.h"
 
 namespace quillow::test {
 namespace {
 
-const std::string BANNER = "Quillow Rel 1.0\r\n";
-const std::string CLOSING = "\r\nQuillow done.\r\n";
 const std::string USING = "Using stuffit file: C:\\ARCH.SIT\r\n";
-const std::string PROMPT = "Enter the file name to be written (or <cr> to skip): ";
-const std::string WRITTEN = "File written\r\n";
 const std::string SHORT_READ = "Error reading file: C:\\ARCH.SIT\r\nShort read reading subfile header\r\n";
 const std::string HEADING =
     "\r\nName" + std::string(60, ' ') + "Type Crea Cmpr\r\n" + std::string(63, '-') + " ---- ---- ----\r\n";
 
-std::string rsrc_prompt(const std::string& name) { return "Extracting resource fork of: " + name + "\r\n" + PROMPT; }
-std::string data_prompt(const std::string& name) { return "Extracting data fork of: " + name + "\r\n" + PROMPT; }
 std::string face_error(const std::string& file, const std::string& text) {
     return "Error writing face file: C:\\" + file + "\r\n" + text + "\r\n";
 }

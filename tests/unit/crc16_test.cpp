@@ -3,11 +3,10 @@
 // alignment, texts fed in pieces.
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "archive/crc16.h"
 #include "support/archive_builder.h"
 #include "support/sample_data.h"
+#include "support/seeded_random.h"
 
 namespace quillow::test {
 namespace {
@@ -37,11 +36,11 @@ TEST(Crc16, EveryLengthAndAlignmentAsTheBitwiseDefinition) {
 TEST(Crc16, PiecesOfEverySizeGiveTheWholeTextsCrc) {
     const Bytes data = sample_text(100000, 8);
     const std::uint16_t whole = crc16(data);
-    std::mt19937 engine(2);
+    SeededRandom random(2);
     for (int round = 0; round < 20; ++round) {
         std::uint16_t crc = 0;
         for (std::size_t at = 0; at < data.size();) {
-            const std::size_t piece = std::min<std::size_t>(1 + engine() % 700, data.size() - at);
+            const std::size_t piece = std::min<std::size_t>(1 + random.below(700), data.size() - at);
             crc = crc16_update(crc, data.data() + at, static_cast<std::uint32_t>(piece));
             at += piece;
         }

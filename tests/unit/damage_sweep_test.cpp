@@ -16,12 +16,12 @@
 #include "support/damage.h"
 #include "support/memory_platform.h"
 #include "support/outside_samples.h"
+#include "support/screen_text.h"
 
 namespace quillow::test {
 namespace {
 
 const std::string SOURCE_DIR = QUILLOW_SOURCE_DIR;
-const std::string CLOSING = "\r\nQuillow done.\r\n";
 constexpr int NAMES = 12;
 // A damaged length of up to 4 GB ends in a short write, as on a full disk.
 constexpr std::size_t DISK_ROOM = 256 * 1024;
@@ -64,6 +64,8 @@ struct Sweep {
     std::string archive;  // a name of sweep_archives
     DamageKind kind;
 };
+
+void PrintTo(const Sweep& sweep, std::ostream* os) { *os << sweep.archive << ", " << ::testing::PrintToString(sweep.kind); }
 
 class DamageSweep : public ::testing::TestWithParam<Sweep> {};
 

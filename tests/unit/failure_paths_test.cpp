@@ -10,16 +10,13 @@
 #include "support/archive_builder.h"
 #include "support/in_process.h"
 #include "support/run_program.h"
+#include "support/screen_text.h"
 
 namespace quillow::test {
 namespace {
 
-const std::string BANNER = "Quillow Rel 1.0\r\n";
-const std::string CLOSING = "\r\nQuillow done.\r\n";
 const std::string USING = "Using stuffit file: C:\\ARCH.SIT \r\n";
-const std::string PROMPT = "Extracting data fork of: notes\r\nEnter the file name to be written (or <cr> to skip): ";
-const std::string WRITTEN = "File written\r\n";
-const std::string RETRY = "\r\nInvalid File name - try again\r\n";
+const std::string NOTES_PROMPT = data_prompt("notes");
 const std::string NOT_FOUND_ALL =
     "\r\nSubfile name: " + std::string(64, ' ') + "\r\nID not in library - command skipped\r\n";
 
@@ -59,19 +56,19 @@ struct Row {
 
 TEST(FailurePathsTest, EachInjectedFailureEndsInItsReport) {
     const std::vector<Row> rows = {
-        {"archive read fails in the fork", "E ARCH.SIT", {CallKind::read, 4, 5}, USING + PROMPT + face_error("Access denied"), 128},
-        {"short read of a stored fork", "E ARCH.SIT", {CallKind::read, 4, {}, 100}, USING + PROMPT + face_error("Error FFFF returned"), 128},
-        {"second chunk read fails", "E ARCH.SIT", {CallKind::read, 5, 31}, USING + PROMPT + face_error("Error 001F returned"), 128 + 512},
-        {"header write refused", "E ARCH.SIT", {CallKind::write, 1, 5}, USING + PROMPT + face_error("Access denied"), 0},
-        {"short write of a chunk", "E ARCH.SIT", {CallKind::write, 2, {}, 10}, USING + PROMPT + face_error("Short write.  Disc full?"), 138},
-        {"write fails with a host error", "E ARCH.SIT", {CallKind::write, 3, 31}, USING + PROMPT + face_error("Error 001F returned"), 640},
-        {"seek behind the fork fails", "E ARCH.SIT", {CallKind::seek, 6, 6}, USING + PROMPT + WRITTEN + face_error("Invalid Handle"), 728},
-        {"no handle for the output file", "E ARCH.SIT", {CallKind::create, 1, 4}, USING + PROMPT + face_error("Too many open files (no handles left)"), -1},
-        {"old file cannot be deleted", "E ARCH.SIT", {CallKind::remove, 1, 5}, USING + PROMPT + face_error("Access denied"), -1},
-        {"close of the output is not checked", "E ARCH.SIT", {CallKind::close, 1, 6}, USING + PROMPT + WRITTEN, 728},
-        {"standard input fails once", "E ARCH.SIT", {CallKind::read_input, 1, 6}, USING + PROMPT + RETRY + PROMPT + WRITTEN, 728},
+        {"archive read fails in the fork", "E ARCH.SIT", {CallKind::read, 4, 5}, USING + NOTES_PROMPT + face_error("Access denied"), 128},
+        {"short read of a stored fork", "E ARCH.SIT", {CallKind::read, 4, {}, 100}, USING + NOTES_PROMPT + face_error("Error FFFF returned"), 128},
+        {"second chunk read fails", "E ARCH.SIT", {CallKind::read, 5, 31}, USING + NOTES_PROMPT + face_error("Error 001F returned"), 128 + 512},
+        {"header write refused", "E ARCH.SIT", {CallKind::write, 1, 5}, USING + NOTES_PROMPT + face_error("Access denied"), 0},
+        {"short write of a chunk", "E ARCH.SIT", {CallKind::write, 2, {}, 10}, USING + NOTES_PROMPT + face_error("Short write.  Disc full?"), 138},
+        {"write fails with a host error", "E ARCH.SIT", {CallKind::write, 3, 31}, USING + NOTES_PROMPT + face_error("Error 001F returned"), 640},
+        {"seek behind the fork fails", "E ARCH.SIT", {CallKind::seek, 6, 6}, USING + NOTES_PROMPT + WRITTEN + face_error("Invalid Handle"), 728},
+        {"no handle for the output file", "E ARCH.SIT", {CallKind::create, 1, 4}, USING + NOTES_PROMPT + face_error("Too many open files (no handles left)"), -1},
+        {"old file cannot be deleted", "E ARCH.SIT", {CallKind::remove, 1, 5}, USING + NOTES_PROMPT + face_error("Access denied"), -1},
+        {"close of the output is not checked", "E ARCH.SIT", {CallKind::close, 1, 6}, USING + NOTES_PROMPT + WRITTEN, 728},
+        {"standard input fails once", "E ARCH.SIT", {CallKind::read_input, 1, 6}, USING + NOTES_PROMPT + RETRY + NOTES_PROMPT + WRITTEN, 728},
         {"standard input fails for good", "E ARCH.SIT", {CallKind::read_input, 1, 6, {}, true},
-         USING + PROMPT + RETRY + PROMPT + RETRY + PROMPT + RETRY, -1},
+         USING + NOTES_PROMPT + RETRY + NOTES_PROMPT + RETRY + NOTES_PROMPT + RETRY, -1},
         {"header read refused", "E ARCH.SIT", {CallKind::read, 3, 6},
          USING + "Error opening file: C:\\ARCH.SIT \r\nInvalid Handle\r\n" + NOT_FOUND_ALL, -1},
         {"header read short", "E ARCH.SIT", {CallKind::read, 3, {}, 50},

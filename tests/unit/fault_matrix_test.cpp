@@ -21,17 +21,15 @@
 #include "support/in_process.h"
 #include "support/run_program.h"
 #include "support/sample_data.h"
+#include "support/screen_text.h"
 
 namespace quillow::test {
 namespace {
 
-const std::string BANNER = "Quillow Rel 1.0\r\n";
-const std::string CLOSING = "\r\nQuillow done.\r\n";
 const std::string NOT_STUFFIT = "Error opening file: C:\\ARCH.SIT\r\n... File is not stuffit format\r\n\r\n";
 const std::string NOT_FOUND_ALL =
     "\r\nSubfile name: " + std::string(64, ' ') + "\r\nID not in library - command skipped\r\n";
 const std::string SHORT_HEADER = "Error reading file: C:\\ARCH.SIT\r\nShort read reading subfile header\r\n";
-const std::string RETRY = "\r\nInvalid File name - try again\r\n";
 
 // The forks in archive order, as the walk meets them.
 struct Fork {
@@ -98,6 +96,8 @@ struct Tail {
     const char* tail;
     bool resource_only;  // /R: data forks are passed over with a seek
 };
+
+void PrintTo(const Tail& tail, std::ostream* os) { *os << '"' << tail.tail << '"'; }
 
 // The code each kind of call fails with.
 const std::map<CallKind, ResultCode> CODES = {

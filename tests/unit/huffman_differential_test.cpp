@@ -1,15 +1,15 @@
 // The Huffman fast path (lookup table, window of delivered bytes) against
-// the literal walk: the same bytes in every call, the same failures, the
-// same archive reads in the same order, the same bit state after every
-// call, over well-formed and damaged streams in every chunk pattern.
+// the literal walk where only Huffman goes: codes longer than the table,
+// one-leaf trees, long codes that run into short blocks, and one tree after
+// another. What it shares with the other methods is in
+// decoder_differential_test.cpp.
 #include <gtest/gtest.h>
-
-#include <random>
 
 #include "decoders/decoder.h"
 #include "support/decoder_harness.h"
 #include "support/differential.h"
 #include "support/sample_data.h"
+#include "support/seeded_random.h"
 
 namespace quillow::test {
 namespace {
@@ -29,13 +29,8 @@ Bytes fibonacci_data(int symbols) {
         a = b;
         b = c;
     }
-    std::mt19937 engine(3);
-    std::shuffle(data.begin(), data.end(), engine);
+    SeededRandom(3).shuffle(data);
     return data;
-}
-
-TEST(HuffmanDifferential, WellFormedStreamsOfTheEdgeData) {
-    for (const NamedData& data : edge_data_sets()) expect_alike(huffman_encode(data.bytes), data.bytes.size(), data.name);
 }
 
 TEST(HuffmanDifferential, CodesLongerThanTheTable) {
@@ -48,38 +43,6 @@ TEST(HuffmanDifferential, CodesLongerThanTheTable) {
 TEST(HuffmanDifferential, OneLeafTreesReadNoData) {
     expect_alike(huffman_encode(Bytes(5000, 0x5A)), 5000, "one byte value");
     expect_alike(from_hex("80 80"), 3000, "a leaf as the whole tree");
-}
-
-TEST(HuffmanDifferential, DamagedStreamsOfRandomBytes) {
-    std::mt19937 engine(1220);
-    for (int round = 0; round < 200; ++round) {
-        const Bytes stored = random_bytes(1 + engine() % 3000, engine());
-        expect_alike(stored, 1 + engine() % 5000, "random stream " + std::to_string(round));
-    }
-}
-
-TEST(HuffmanDifferential, DamagedCopiesOfWellFormedStreams) {
-    std::mt19937 engine(8);
-    const Bytes data = sample_text(20000, 4);
-    const std::vector<Bytes> copies = damaged_copies(huffman_encode(data), 8, 60);
-    for (std::size_t round = 0; round < copies.size(); ++round)
-        expect_alike(copies[round], data.size() + engine() % 1000, "damaged copy " + std::to_string(round));
-}
-
-TEST(HuffmanDifferential, FailedAndShortReadsMoveTheBlockEnds) {
-    const Bytes data = mixed_data(30000, 22);
-    const Bytes stored = huffman_encode(data);
-    std::mt19937 engine(6);
-    for (int round = 0; round < 100; ++round) {
-        DecodeScript script;
-        script.method = METHOD_HUFFMAN;
-        script.stored = stored;
-        script.chunks = seeded_chunks(engine(), data.size());
-        const int reads = static_cast<int>(stored.size() / 512) + 1;
-        for (int i = 0; i < 4; ++i) script.short_reads.emplace_back(1 + engine() % reads, engine() % 512);
-        if (round % 2 == 0) script.failed_reads.emplace_back(1 + engine() % reads, 5);
-        ASSERT_EQ(differential(script), "") << "round " << round;
-    }
 }
 
 // A chain tree (bit 0 a leaf, bit 1 the next inner node) of `depth` inner
@@ -97,8 +60,8 @@ Bytes chain_stream(int depth, std::size_t data_bits, std::uint32_t seed) {
     }
     bits.push_back(true);  // the last inner node's bit-1 child
     put_byte(0xEE);
-    std::mt19937 engine(seed);
-    for (std::size_t i = 0; i < data_bits; ++i) bits.push_back(engine() % 32 != 0);
+    SeededRandom random(seed);
+    for (std::size_t i = 0; i < data_bits; ++i) bits.push_back(random.below(32) != 0);
     Bytes out((bits.size() + 7) / 8, 0);
     for (std::size_t i = 0; i < bits.size(); ++i)
         if (bits[i]) out[i / 8] = static_cast<std::uint8_t>(out[i / 8] | (0x80u >> (i % 8)));
@@ -108,28 +71,35 @@ Bytes chain_stream(int depth, std::size_t data_bits, std::uint32_t seed) {
 TEST(HuffmanDifferential, LongCodesRunIntoShortBlocks) {
     // Blocks of 9 to 24 bytes: codes of 40 bits start in the 64-bit window
     // and end past the bytes delivered.
-    std::mt19937 engine(14);
+    SeededRandom random(14);
     for (int round = 0; round < 20; ++round) {
         DecodeScript script;
         script.method = METHOD_HUFFMAN;
-        script.stored = chain_stream(40, 200000, engine());
-        script.chunks = seeded_chunks(engine(), 6000);
-        for (int nth = 1; nth <= 2000; ++nth) script.short_reads.emplace_back(nth, 9 + engine() % 16);
+        script.stored = chain_stream(40, 200000, random.next());
+        script.chunks = seeded_chunks(random.next(), 6000);
+        for (int nth = 1; nth <= 2000; ++nth) script.short_reads.emplace_back(nth, 9 + random.below(16));
         ASSERT_EQ(differential(script), "") << "round " << round;
     }
 }
 
 TEST(HuffmanDifferential, ForkAfterFork) {
-    std::mt19937 engine(12);
+    SeededRandom random(12);
     for (int round = 0; round < 10; ++round) {
         std::vector<DecodeScript> forks;
         for (int f = 0; f < 3; ++f) {
-            const Bytes data = f == 1 ? fibonacci_data(14) : sample_text(4000 + engine() % 4000, engine());
+            Bytes data;
+            if (f == 1) {
+                data = fibonacci_data(14);
+            } else {
+                const std::uint32_t text_seed = random.next();
+                data = sample_text(4000 + random.below(4000), text_seed);
+            }
             DecodeScript fork;
             fork.method = METHOD_HUFFMAN;
             fork.stored = huffman_encode(data);
-            fork.before = random_bytes(engine() % 600, engine());
-            fork.chunks = seeded_chunks(engine(), data.size());
+            const std::uint32_t before_seed = random.next();
+            fork.before = random_bytes(random.below(600), before_seed);
+            fork.chunks = seeded_chunks(random.next(), data.size());
             forks.push_back(fork);
         }
         ASSERT_EQ(differential(forks), "") << "round " << round;

@@ -1,15 +1,15 @@
-// The LZW fast path against the literal decoder: the same bytes in every
-// call, the same failures, the same archive reads in the same order, and the
-// same decoder record after every call, over well-formed and damaged streams
-// in every chunk pattern.
+// The LZW fast path against the literal decoder where only LZW goes: long
+// strings, a table that fills and clears at every kind of call boundary,
+// codes the table does not hold yet, stale entries of an earlier fork, and
+// the trace. What it shares with the other methods is in
+// decoder_differential_test.cpp.
 #include <gtest/gtest.h>
-
-#include <random>
 
 #include "decoders/decoder.h"
 #include "support/differential.h"
 #include "support/lzw_code_writer.h"
 #include "support/sample_data.h"
+#include "support/seeded_random.h"
 
 namespace quillow::test {
 namespace {
@@ -18,13 +18,6 @@ using Codes = std::vector<std::uint16_t>;
 
 void expect_alike(const Bytes& stored, std::size_t total, const std::string& what) {
     ASSERT_EQ(differential_in_every_pattern(METHOD_LZW, stored, total), "") << what;
-}
-
-TEST(LzwDifferential, WellFormedStreamsOfTheEdgeData) {
-    for (const NamedData& data : edge_data_sets()) {
-        if (data.bytes.empty()) continue;
-        expect_alike(lzw_encode(data.bytes), data.bytes.size(), data.name);
-    }
 }
 
 TEST(LzwDifferential, LongStringsAndAFullTable) {
@@ -52,22 +45,6 @@ TEST(LzwDifferential, TheTableFillingAtEveryKindOfCallBoundary) {
     }
 }
 
-TEST(LzwDifferential, DamagedStreamsOfRandomBytes) {
-    std::mt19937 engine(20261220);
-    for (int round = 0; round < 150; ++round) {
-        const Bytes stored = random_bytes(1 + engine() % 3000, engine());
-        expect_alike(stored, 1 + engine() % 5000, "random stream " + std::to_string(round));
-    }
-}
-
-TEST(LzwDifferential, DamagedCopiesOfWellFormedStreams) {
-    std::mt19937 engine(7);
-    const Bytes data = mixed_data(20000, 3);
-    const std::vector<Bytes> copies = damaged_copies(lzw_encode(data), 7, 60);
-    for (std::size_t round = 0; round < copies.size(); ++round)
-        expect_alike(copies[round], data.size() + engine() % 1000, "damaged copy " + std::to_string(round));
-}
-
 TEST(LzwDifferential, CodesTheTableDoesNotHoldYet) {
     const std::vector<std::pair<const char*, Codes>> cases = {
         {"KwKwK chain", {0x41, 0x101, 0x102, 0x103, 0x104}},
@@ -87,33 +64,17 @@ TEST(LzwDifferential, StaleEntriesOfAnEarlierFork) {
     // The first fork fills the table; the second, damaged, reaches entries
     // it never made (a first code above 256, codes above next_free).
     const Bytes data = sample_text(100000, 9);
-    std::mt19937 engine(11);
+    SeededRandom random(11);
     for (int round = 0; round < 20; ++round) {
         DecodeScript first;
         first.method = METHOD_LZW;
         first.stored = lzw_encode(data);
-        first.chunks = seeded_chunks(engine(), data.size());
+        first.chunks = seeded_chunks(random.next(), data.size());
         DecodeScript second;
         second.method = METHOD_LZW;
-        second.stored = round % 2 ? random_bytes(2000, engine()) : pack_lzw_codes({0x1FF, 0x1FE, 0x41, 0x1FD, 0x101});
-        second.chunks = seeded_chunks(engine(), 30000);
+        second.stored = round % 2 ? random_bytes(2000, random.next()) : pack_lzw_codes({0x1FF, 0x1FE, 0x41, 0x1FD, 0x101});
+        second.chunks = seeded_chunks(random.next(), 30000);
         ASSERT_EQ(differential({first, second}), "") << "round " << round;
-    }
-}
-
-TEST(LzwDifferential, FailedAndShortReads) {
-    const Bytes data = mixed_data(30000, 21);
-    const Bytes stored = lzw_encode(data);
-    std::mt19937 engine(5);
-    for (int round = 0; round < 100; ++round) {
-        DecodeScript script;
-        script.method = METHOD_LZW;
-        script.stored = stored;
-        script.chunks = seeded_chunks(engine(), data.size());
-        const int reads = static_cast<int>(stored.size() / 512) + 1;
-        for (int i = 0; i < 3; ++i) script.short_reads.emplace_back(1 + engine() % reads, engine() % 512);
-        if (round % 2 == 0) script.failed_reads.emplace_back(1 + engine() % reads, 5);
-        ASSERT_EQ(differential(script), "") << "round " << round;
     }
 }
 
