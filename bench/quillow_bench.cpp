@@ -111,7 +111,7 @@ void bm_decode(benchmark::State& bench, Corpus corpus, std::size_t size, std::ui
         bench.SkipWithError("corpus files missing");
         return;
     }
-    static DecoderState state;  // about 70 KB of tables, as in the program
+    static DecoderState state;  // about 330 KB of tables, static as in the program
     Opened a = open_archive(source, p);
     if (a.handle < 0) {
         bench.SkipWithError("cannot open the archive");

@@ -74,7 +74,7 @@ void build_lookup(HuffmanDecoder& d) {
         std::uint16_t depth;    // bits taken to reach node, 1..10
         std::uint16_t pattern;  // those bits, the first the most significant
     };
-    std::array<Pending, HUFFMAN_TABLE_BITS> pending;
+    std::array<Pending, HUFFMAN_PENDING_SIZE> pending;
     std::size_t top = 0;
     const HuffmanNode& root = d.node_pool[0];
     pending[top++] = {root.child1, 1, 1};

@@ -16,6 +16,7 @@ namespace quillow {
 // nodes, 511 in all; one more makes the pool 512, which holds any tree whose
 // leaves are distinct.
 inline constexpr std::uint16_t HUFFMAN_POOL_SIZE = 512;
+static_assert(HUFFMAN_POOL_SIZE >= 256 + 255, "a complete tree over the 256 byte values fits the pool");
 inline constexpr std::uint16_t HUFFMAN_NO_NODE = 0xFFFF;  // child reference of a leaf
 inline constexpr std::uint8_t HUFFMAN_LEAF = 0xFF;
 inline constexpr std::uint8_t HUFFMAN_INNER = 0;
@@ -35,12 +36,19 @@ struct HuffmanNode {
 // binaries; a longer code finishes with the tree walk. 1024 * 4 bytes.
 inline constexpr unsigned HUFFMAN_TABLE_BITS = 10;
 inline constexpr std::uint16_t HUFFMAN_TABLE_SIZE = 1u << HUFFMAN_TABLE_BITS;
+// The table is filled depth-first with a stack of the bit-1 children still
+// to visit, one pushed for each level walked down: while a node's bit-0
+// subtree is walked only deeper children are pushed, so the stack holds at
+// most one child per level 1..10.
+inline constexpr unsigned HUFFMAN_PENDING_SIZE = 10;
+static_assert(HUFFMAN_PENDING_SIZE >= HUFFMAN_TABLE_BITS, "one pending child per level of the table");
 
 struct HuffmanEntry {
     std::uint8_t value = 0;   // the leaf's byte, when bits is not 0
     std::uint8_t bits = 0;    // bits the code takes, 1..10; 0: longer, go on from node
     std::uint16_t node = 0;   // bits 0: the inner node reached after 10 bits
 };
+static_assert(sizeof(HuffmanEntry) == 4, "the lookup table is 1024 * 4 bytes");
 
 // start reads the whole tree into the pool (node 0 is the root); the tree
 // then stays unchanged for the fork, and every decode call walks it once per
@@ -53,13 +61,13 @@ struct HuffmanDecoder {
     // Sets the bit reader to a fresh byte and reads the tree. Fails with -1
     // when the tree would take a 513th node, or with a read's code.
     Status start(ArchiveInput& in);
-    // The fast path (see the source): the same bytes, failures, reads and
-    // bit state as decode_literal, through the lookup table.
     std::array<HuffmanEntry, HUFFMAN_TABLE_SIZE> lookup{};  // built by start from the tree just read
     bool lookup_ready = false;  // start read a whole tree and built lookup from it
 
     // Writes exactly the next n (1 to 512) expanded bytes, or fails with a
-    // read's code (bytes already written in this call stay).
+    // read's code (bytes already written in this call stay). The fast path
+    // (see the source): the same bytes, failures, reads and bit state as
+    // decode_literal, through the lookup table.
     Status decode(ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n);
     // The literal decoder: one walk from the root per byte, a bit at a time.
     // The reference the fast path is tested against.

@@ -2,6 +2,11 @@
 // of the Unix compress utility, packed least significant bit first into
 // groups of code_width bytes (8 codes a group); 0..255 are single bytes, 256
 // is CLEAR, new entries are numbered from 257.
+//
+// The code is split along its seams: this record and its limits;
+// lzw_table.h, the table's entries and the fast path's descriptions of their
+// strings (the trust rule); lzw_literal.cpp, the literal decoder (the
+// reference, and the trace); lzw_fast.cpp, the fast path.
 #pragma once
 
 #include <array>
@@ -17,16 +22,28 @@ inline constexpr std::uint16_t LZW_FIRST_ENTRY = 257;    // next_free at the sta
 inline constexpr std::uint16_t LZW_MIN_WIDTH = 9;
 inline constexpr std::uint16_t LZW_MAX_WIDTH = 14;
 inline constexpr std::uint16_t LZW_TABLE_SIZE = 16384;   // 2^14 codes
-// Each entry is one byte longer than its prefix, so code c >= 257 stands for
-// at most c - 255 bytes; the longest string (code 16383) is 16128 bytes.
-inline constexpr std::uint16_t LZW_LONGEST_STRING = LZW_TABLE_SIZE - 256;
+static_assert(LZW_TABLE_SIZE == 1u << LZW_MAX_WIDTH);
 // The walk from a code down its prefix links visits codes 256..16383, each
 // at most once unless the links loop: 16128 steps end every walk that ends.
 inline constexpr std::uint16_t LZW_LONGEST_WALK = LZW_TABLE_SIZE - 256;
 // 18013 bytes: the hash-table size compress uses at 14 bits (the table it
-// also reuses as its string stack); it holds the longest string, 16128
-// bytes, with room to spare, so a well-formed stream never fills it.
+// also reuses as its string stack). A string is pushed only onto an empty
+// stack, and at most one KwKwK byte, a byte per step of the walk and the
+// byte it ends on: a well-formed stream never fills it.
 inline constexpr std::uint16_t BYTE_STACK_SIZE = 18013;
+static_assert(BYTE_STACK_SIZE >= 1 + LZW_LONGEST_WALK + 1, "the longest string pushed fits the stack");
+
+// A group is code_width bytes (8 codes of code_width bits), and a code is
+// taken with one 4-byte load from the group's byte bit_offset / 8, which is
+// at most 7 * code_width / 8 (the last code's): from a group's first byte
+// the loads reach no further than LZW_GROUP_SPAN - 1.
+inline constexpr std::uint16_t LZW_GROUP_SPAN = 16;
+static_assert(7 * LZW_MAX_WIDTH / 8 + 4 <= LZW_GROUP_SPAN, "the widest load stays in the group's span");
+// The input block's margin: the fast path reads a group in place in the
+// input buffer only when it begins LZW_GROUP_SPAN bytes or more before the
+// buffer's end, so its loads stay inside the buffer; a group of the widest
+// codes at the block's start is always one of those.
+static_assert(INPUT_BLOCK >= LZW_GROUP_SPAN + LZW_MAX_WIDTH, "a group at the block's start is read in place");
 
 // Damaged stream: the prefix links of a code loop and never reach a byte.
 inline constexpr ResultCode CODE_LZW_LOOP = -6;
@@ -61,13 +78,14 @@ struct ByteStack {
 // code's length is a multiple of 8, so its last 8 bytes are a whole block:
 // a string of L bytes is one store of its last 8 bytes and (L - 1) / 8
 // stores down the links, instead of L pushes and pops. length 0 marks a
-// description that cannot be trusted (see add_entry in the source), which
+// description that cannot be trusted (see add_entry in lzw_table.h), which
 // the fast path leaves to the literal walk.
 inline constexpr std::uint16_t LZW_NO_LINK = 0xFFFF;  // link of a string of at most 8 bytes
 
-// Two 64-bit words, so that a description is two loads, two stores and
-// two registers.
-struct LzwString {
+// Two 64-bit words, so that a description is two loads, two stores and two
+// registers; aligned to its size, so that no record crosses a cache line
+// (one code costs one line).
+struct alignas(16) LzwString {
     // The last min(length, 8) bytes, placed as they lie in memory in front of
     // the string's end: byte 7 (the most significant) is the last byte, and
     // the 8 - length bytes below a string shorter than 8 are 0.
@@ -85,14 +103,28 @@ struct LzwString {
     constexpr unsigned link() const { return static_cast<unsigned>((meta >> 16) & 0xFFFF); }
     constexpr std::uint8_t first() const { return static_cast<std::uint8_t>(meta >> 32); }
 };
+static_assert(sizeof(LzwString) == 16 && alignof(LzwString) == 16, "one record is two words, aligned to its size");
+static_assert(64 % alignof(LzwString) == 0, "records aligned to their size never cross a 64-byte line");
+static_assert(1 + LZW_LONGEST_WALK + 1 <= 0xFFFF, "the longest string's length fits its 16 bits");
 
-// start prepares a fork; the first decode call writes the first code's byte
-// directly. After that each code's string is pushed (decode_code), popped
-// into the caller's buffer, and when the stack runs empty the entry
-// (old_code, first_char) is added and the next code read. A call that fills
-// its buffer in the middle of a string stops there; the rest stays on the
-// stack and the entry waits until the next call finishes the string. CLEAR
-// sets next_free to 256 and makes the next code start a new 9-bit group.
+// Where a decode call stands between two codes. A call starts in
+// first_code, code or string (the mode the last one left); after_clear
+// lasts only from a CLEAR to the read of the code after it.
+enum class LzwMode : std::uint8_t {
+    first_code,   // the fork's first code is next: written directly, no entry made
+    code,         // the stack is empty and the last string's entry made: read the next code
+    after_clear,  // a CLEAR was read: the next code begins a new 9-bit group and is never a CLEAR
+    string,       // the stack holds the rest of the current string; its entry waits until it is written
+};
+
+// start prepares a fork (mode first_code); the first decode call writes the
+// first code's byte directly (mode code). After that each code's string is
+// pushed (mode string), popped into the caller's buffer, and when the stack
+// runs empty the entry (old_code, first_char) is added (mode code) and the
+// next code read. A call that fills its buffer in the middle of a string
+// stops there; the rest stays on the stack and the entry waits until the
+// next call finishes the string. CLEAR sets next_free to 256 (mode
+// after_clear) and makes the next code start a new 9-bit group.
 //
 // The fast path moves through the same states: it writes a string that fits
 // the room left straight into the buffer (the literal decoder would push it
@@ -106,23 +138,20 @@ struct LzwDecoder {
     std::uint16_t next_free = LZW_FIRST_ENTRY;  // code the next entry gets: 257 at start, 256 after CLEAR, <= 16384
     std::uint16_t code_width = LZW_MIN_WIDTH;   // bits per code being read, 9..14
     std::uint16_t max_code = 511;               // 2^code_width - 1; 16384 once the table is full
-    std::uint16_t clear_flag = 0;               // 1 after CLEAR: the next code begins a new 9-bit group
-    // A group is code_width bytes (8 codes of code_width bits), so 14 at
-    // most; 2 more bytes let a code be taken with one 4-byte load from byte
-    // bit_offset / 8 <= 12 (7 * 14 / 8) on. Bytes past the group are masked off.
-    std::array<std::uint8_t, LZW_MAX_WIDTH + 2> code_group{};  // the group codes are taken from, code_width bytes
+    LzwMode mode{};                             // where the decoder stands (first_code at start)
+    // 2 bytes more than the widest group let a code be taken with one
+    // 4-byte load (see LZW_GROUP_SPAN). Bytes past the group are masked off.
+    std::array<std::uint8_t, LZW_GROUP_SPAN> code_group{};  // the group codes are taken from, code_width bytes
     std::int16_t bit_offset = 0;  // bit of code_group where the next code begins, 0..8*code_width
     // While a group is read: its bytes read so far (0..14); then the bound on
     // bit_offset, bytes read * 8 - code_width + 1 (-5..99; <= 0 for a group
     // cut short below one code, which then yields just one code).
     std::int16_t group_bits = 0;
-    bool first_code = true;        // the next code read is the first of the fork
     std::uint8_t first_char = 0;   // first byte of the string decoded last
     std::uint16_t old_code = 0;    // code read before the current one: prefix of the next entry, 0..16383
     std::uint16_t in_code = 0;     // current code as read, before the KwKwK substitution, 0..16383
     // The fast path's string descriptions (see LzwString), made with each
-    // entry; one record per code, so a code costs one cache line: 16384 * 16
-    // bytes.
+    // entry: 16384 * 16 bytes.
     std::array<LzwString, LZW_TABLE_SIZE> strings{};
 
     // Prepares the record and empties the stack for a new method-2 fork.

@@ -27,7 +27,6 @@ Status fail_fork(ExtractContext& ctx, ResultCode code) {
 
 Status expand_fork(ExtractContext& ctx, std::uint8_t method, std::uint32_t expanded_length) {
     ExtractState& x = ctx.extract;
-    x.current_method = method;
     if (const Status started = start_decoder(ctx.decoders, ctx.os, ctx.archive.archive_handle, method,
                                              ctx.settings.trace_enabled != FLAG_OFF);
         !started.ok)

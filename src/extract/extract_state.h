@@ -16,7 +16,6 @@ inline constexpr std::uint16_t CHUNK_SIZE = 512;
 struct ExtractState {
     std::uint8_t extract_all = 0;                                // no operand: every entry is taken
     std::array<std::uint8_t, OPERAND_FIELD> extract_operand{};   // blank-padded
-    std::uint8_t current_method = 0;                             // method of the fork being expanded
     std::array<std::uint8_t, PATH_FIELD> typed_output_name{};    // the line typed at the prompt
     std::array<std::uint8_t, PATH_FIELD> output_path{};          // completed output path; empty until named
     Handle output_handle = 0;                                    // valid while output_open

@@ -101,9 +101,9 @@ std::string record_of(const DecoderState& s, std::uint8_t method, bool tables) {
             const int read = d.group_bits <= 0 ? 1 : (d.group_bits + d.code_width - 1) / 8;
             const std::size_t group = static_cast<std::size_t>(std::min<int>(read, d.code_width));
             text += " lzw free " + std::to_string(d.next_free) + " width " + std::to_string(d.code_width) + " max " +
-                    std::to_string(d.max_code) + " clear " + std::to_string(d.clear_flag) + " offset " +
-                    std::to_string(d.bit_offset) + "/" + std::to_string(d.group_bits) + " first " +
-                    std::to_string(d.first_code) + " char " + std::to_string(d.first_char) + " old " +
+                    std::to_string(d.max_code) + " mode " + std::to_string(static_cast<int>(d.mode)) + " offset " +
+                    std::to_string(d.bit_offset) + "/" + std::to_string(d.group_bits) + " char " +
+                    std::to_string(d.first_char) + " old " +
                     std::to_string(d.old_code) + " in " + std::to_string(d.in_code) + " group" +
                     hex(d.code_group.data(), group) + " stack " + std::to_string(s.stack.depth) + ":" +
                     std::to_string(fnv(s.stack.bytes.data(), s.stack.depth));

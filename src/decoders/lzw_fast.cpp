@@ -1,0 +1,354 @@
+// The LZW fast path (trace off): strings written from their descriptions
+// (lzw_table.h) instead of pushed and popped, codes taken from groups in
+// place in the input buffer, and the steady run for the long stretches of
+// codes of one width. Every step it does not take itself is the literal
+// decoder's (lzw_literal.h), so the record matches it at every call boundary.
+#include <algorithm>
+#include <cstring>
+
+#include "decoders/lzw_decoder.h"
+#include "decoders/lzw_literal.h"
+#include "decoders/lzw_table.h"
+
+namespace quillow {
+
+namespace {
+
+inline constexpr unsigned NO_CODE = 0xFFFF;  // above every code
+
+// The fast path's hot state, one copy of the record's fields in register
+// widths. It lives in a local of the decode call, not in the record: the
+// decoder writes through a byte pointer, which may alias the record, so
+// fields kept there would be reloaded after every store. It goes back to the
+// record (save) before anything else reads the record (a group read byte by
+// byte, the literal walk) and at every return, and is taken up again (load)
+// afterwards.
+struct LzwRegisters {
+    // The current group's bytes: code_group, or the input buffer itself when
+    // the group and the 4-byte loads from it lie there (saving a copy per
+    // group); save copies them into code_group.
+    const std::uint8_t* group;
+    int bit_offset;          // as in the record: bit of group where the next code begins
+    int group_bits;          // as in the record: the bound on bit_offset in this group
+    // bit_offset from which the next read must test for a new group: the
+    // group's end, or earlier where the table outgrows the width (next_free
+    // grows by one with every code, so after max_code + 1 - next_free more
+    // codes), or at once (-1) after CLEAR. One compare a code instead of
+    // three; at the bound the literal test decides.
+    int bound;
+    unsigned code_width;     // as in the record, 9..14
+    std::uint32_t code_mask; // 2^code_width - 1
+    unsigned max_code;       // as in the record
+    unsigned next_free;      // as in the record
+    unsigned old_code;       // as in the record
+    unsigned in_code;        // as in the record
+    // As in the record; 64 bits wide: a narrower local, spilled and then
+    // reloaded 64 bits wide (as compilers do to shift it into last8),
+    // stalls the load.
+    std::uint64_t first_char;
+    // The 8 bytes in front of the next byte written, once 8 or more of this
+    // call's chunk are written (write_window's recent).
+    std::uint64_t recent;
+
+    void rebound() {
+        bound = group_bits;
+        if (next_free > max_code) {
+            bound = -1;
+        } else if (max_code < LZW_TABLE_SIZE) {
+            const int growth = bit_offset + static_cast<int>((max_code + 1 - next_free) * code_width);
+            if (growth < bound) bound = growth;
+        }
+    }
+    void set_width(const LzwWidth& width) {
+        code_width = width.code_width;
+        max_code = width.max_code;
+        code_mask = (1u << code_width) - 1;
+    }
+    void load(const LzwDecoder& d) {
+        next_free = d.next_free;
+        set_width({d.code_width, d.max_code});
+        old_code = d.old_code;
+        in_code = d.in_code;
+        bit_offset = d.bit_offset;
+        group_bits = d.group_bits;
+        first_char = d.first_char;
+        group = d.code_group.data();
+        rebound();
+    }
+    void save(LzwDecoder& d) const {
+        d.next_free = static_cast<std::uint16_t>(next_free);
+        d.code_width = static_cast<std::uint16_t>(code_width);
+        d.max_code = static_cast<std::uint16_t>(max_code);
+        d.old_code = static_cast<std::uint16_t>(old_code);
+        d.in_code = static_cast<std::uint16_t>(in_code);
+        d.bit_offset = static_cast<std::int16_t>(bit_offset);
+        d.group_bits = static_cast<std::int16_t>(group_bits);
+        d.first_char = static_cast<std::uint8_t>(first_char);
+        if (group != d.code_group.data()) std::memcpy(d.code_group.data(), group, code_width);
+    }
+};
+
+template <bool Growing, unsigned width>
+unsigned run_steady(LzwDecoder& d, ArchiveInput& in, LzwRegisters& run, std::uint8_t*& out, std::uint8_t* end);
+
+// run_steady with the width as a constant: one instance per width.
+template <bool Growing>
+unsigned run_steady_at(LzwDecoder& d, ArchiveInput& in, LzwRegisters& run, std::uint8_t*& out, std::uint8_t* end) {
+    switch (run.code_width) {
+        case 9: return run_steady<Growing, 9>(d, in, run, out, end);
+        case 10: return run_steady<Growing, 10>(d, in, run, out, end);
+        case 11: return run_steady<Growing, 11>(d, in, run, out, end);
+        case 12: return run_steady<Growing, 12>(d, in, run, out, end);
+        case 13: return run_steady<Growing, 13>(d, in, run, out, end);
+        default: return run_steady<Growing, 14>(d, in, run, out, end);
+    }
+}
+
+// The steady state of the fast path, entered with 8 bytes or more of this
+// chunk written (recent holds the last 8), old_code below next_free and
+// trusted, no CLEAR pending (so next_free > 256) and no width change due
+// (next_free <= max_code; the table's filling counts as one: the code after
+// the entry that fills it begins a new group): codes of the current width,
+// each of a trusted string or the KwKwK code, that fit, written and entered
+// as the general loop would.
+//
+// A whole group holds 8 codes in code_width bytes, so groups that follow
+// each other in the input buffer are one run of bits: the run reads codes
+// at one bit position over the buffer and needs one bound, the end of the
+// last group it may take (one that lies whole in the bytes the last read
+// delivered and LZW_GROUP_SPAN bytes before the buffer's end, for the
+// 4-byte loads: read_group would take it without a refill; a group in
+// code_group is the last) or, while the table grows, the code after which
+// the width changes, whichever comes first. It ends there, at the end of the
+// chunk, or at a code it does not take (a CLEAR, a code above next_free, a
+// string not trusted or too long), and sets the group, bit_offset and
+// input_index the literal reads would have left, and in run the fields it
+// moved (group, bit_offset, next_free, old_code and in_code, recent,
+// first_char; the bound is left to the caller). Growing tells whether
+// entries are added (it cannot change within a run: the bound stops it
+// where the table fills). Leaves out behind the last byte written and
+// returns the code not taken (read: the general loop handles it next), or
+// NO_CODE. Every value lives in a local, so that the stores of the output,
+// which may alias anything, force no reloads, and old_code's description is
+// carried from the code before, not reloaded.
+template <bool Growing, unsigned width>
+[[gnu::noinline]] unsigned run_steady(LzwDecoder& d, ArchiveInput& in, LzwRegisters& run, std::uint8_t*& out_ref,
+                                      std::uint8_t* const end) {
+    constexpr std::uint32_t code_mask = (1u << width) - 1;
+    // The bits are those of the input buffer, or of code_group alone when
+    // the current group was copied there (it spans a refill, or lies near
+    // the buffer's end, or was cut short): the run then ends with it.
+    const bool in_buffer = run.group != d.code_group.data();
+    const std::uint8_t* const input = in_buffer ? in.input_buffer.data() : d.code_group.data();
+    const int first_group = static_cast<int>(run.group - input);  // byte where the current group begins
+    // Groups after the current one that may be taken: k of them, the last
+    // beginning at first_group + k * width.
+    int groups = 0;
+    if (in_buffer) {
+        const int by_count = (static_cast<int>(in.input_count) - first_group - static_cast<int>(width)) / static_cast<int>(width);
+        const int by_buffer = (static_cast<int>(INPUT_BLOCK - LZW_GROUP_SPAN) - first_group) / static_cast<int>(width);
+        groups = std::max(0, std::min(by_count, by_buffer));
+    }
+    int position = first_group * 8 + run.bit_offset;  // bit of input where the next code begins
+    // group_bits is 7 * width + 1 for a whole group, as every group in the
+    // buffer is.
+    int bound = (first_group + groups * static_cast<int>(width)) * 8 + run.group_bits;
+    if constexpr (Growing) {
+        bound = std::min(bound, position + static_cast<int>((run.max_code + 1 - run.next_free) * width));
+    }
+    if (position >= bound) return NO_CODE;
+
+    std::uint8_t* out = out_ref;
+    std::uint8_t* const out_start = out;
+    unsigned next_free = run.next_free;
+    unsigned old_code = run.old_code;
+    std::uint64_t recent = run.recent;
+    LzwString prev = d.strings[old_code];  // trusted, with old_code < next_free (see the caller)
+    unsigned pending = NO_CODE;
+    do {
+        const unsigned code = (load_low<std::uint32_t>(input + (position >> 3)) >> (position & 7)) & code_mask;
+        position += static_cast<int>(width);
+        LzwString s = d.strings[code];
+        if (code >= next_free) {
+            // KwKwK: the code about to be entered, old_code's string and
+            // its own first byte. Any other code not in the table is left
+            // to the general loop.
+            if (!Growing || code != next_free) {
+                pending = code;
+                break;
+            }
+            s = extend(prev, static_cast<std::uint16_t>(old_code), prev.first());
+        }
+        // A CLEAR fails the length test: 256's description is never trusted.
+        if (s.length() - 1u >= static_cast<std::size_t>(end - out)) {
+            pending = code;
+            break;
+        }
+        write_window(d, s, out, recent);
+        out += s.length();
+        if constexpr (Growing) {
+            // add_entry without its trust test, which passes: prev is
+            // trusted and old_code < next_free, on entry and after every
+            // code taken.
+            store_entry(d, next_free, old_code, s.first(), extend(prev, static_cast<std::uint16_t>(old_code), s.first()));
+            ++next_free;
+        }
+        prev = s;
+        old_code = code;
+    } while (position < bound && out != end);
+
+    // The group of the last code read, and the bits of it read so far
+    // (a group read to its end stays current until the next code is read).
+    const int read = position - first_group * 8;  // > 0: one code at least was read
+    const int group_index = (read - 1) / static_cast<int>(8 * width);  // 0 in code_group
+    const int group_start = first_group + group_index * static_cast<int>(width);
+    run.group = input + group_start;
+    run.bit_offset = read - group_index * static_cast<int>(8 * width);
+    if (in_buffer) in.input_index = static_cast<std::uint16_t>(group_start + static_cast<int>(width));
+    run.next_free = next_free;
+    run.old_code = run.in_code = old_code;
+    run.recent = recent;
+    if (out != out_start) run.first_char = prev.first();
+    out_ref = out;
+    return pending;
+}
+
+// The fast path of one decode call with trace off.
+Status decode_fast(LzwDecoder& d, ByteStack& stack, ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n) {
+    LzwLiteral<false> literal{d, stack, in};
+    std::uint16_t written = 0;
+    if (d.mode == LzwMode::first_code) {
+        if (const Status first = literal.write_first_code(buffer); !first.ok) return first;
+        written = 1;
+        if (written == n) return Status::success();  // the next code waits for the next call
+    } else if (d.mode == LzwMode::string) {
+        // The rest of a string that did not fit the previous call.
+        written = literal.write_string(buffer, n);
+        if (d.mode == LzwMode::string || written == n) return Status::success();
+    }
+
+    LzwRegisters r;
+    // The literal get_code with trace off. A group that lies whole in the
+    // input buffer is taken as code_width calls of read_byte would take it,
+    // without a refill; otherwise read_group reads it byte by byte, with the
+    // refills. Entry of the 4-byte load: bit_offset / 8 <= 12 (see
+    // LZW_GROUP_SPAN), and when group points into the input buffer, the group
+    // starts LZW_GROUP_SPAN bytes or more before the buffer's end.
+    const auto next_code = [&](bool after_clear) -> Result<std::uint16_t> {
+        if (r.bit_offset >= r.bound && (after_clear || r.bit_offset >= r.group_bits || r.next_free > r.max_code)) {
+            r.set_width(next_width(r.code_width, r.max_code, r.next_free, after_clear));
+            const unsigned at = in.input_index;
+            if (static_cast<int>(in.input_count) - static_cast<int>(at) >= static_cast<int>(r.code_width)) {
+                if (at + LZW_GROUP_SPAN <= INPUT_BLOCK) {
+                    r.group = in.input_buffer.data() + at;
+                } else {
+                    std::memcpy(d.code_group.data(), in.input_buffer.data() + at, r.code_width);
+                    r.group = d.code_group.data();
+                }
+                in.input_index = static_cast<std::uint16_t>(at + r.code_width);
+                r.bit_offset = 0;
+                r.group_bits = static_cast<int>(r.code_width * 7 + 1);  // code_width * 8 - code_width + 1
+                r.rebound();
+            } else {
+                r.save(d);
+                if (const Status read = literal.read_group(); !read.ok) return Result<std::uint16_t>::failure(read.code);
+                r.load(d);
+            }
+        }
+        const std::uint32_t bits = load_low<std::uint32_t>(r.group + (r.bit_offset >> 3));
+        const auto code = static_cast<std::uint16_t>((bits >> (r.bit_offset & 7)) & r.code_mask);
+        r.bit_offset += static_cast<int>(r.code_width);
+        return Result<std::uint16_t>::success(code);
+    };
+
+    // Entry: written < n, mode code (the stack is empty and the last
+    // string's entry made); recent holds the 8 bytes in front of buffer +
+    // written whenever written >= 8.
+    r.load(d);
+    unsigned pending = NO_CODE;  // a code the steady run read and left to the general loop
+    r.recent = written >= 8 ? load_low<std::uint64_t>(buffer + written - 8) : 0;
+    for (;;) {
+        // One call of next_code, in a loop for the code after a CLEAR (not
+        // tested for CLEAR again), so that it is inlined once.
+        unsigned code = pending;
+        pending = NO_CODE;
+        for (bool after_clear = false;;) {
+            if (code == NO_CODE) {
+                const Result<std::uint16_t> read = next_code(after_clear);
+                if (!read.ok) return read.status();
+                code = read.value;
+            }
+            if (code != LZW_CLEAR || after_clear) break;
+            code = NO_CODE;
+            r.next_free = LZW_CLEAR;
+            r.bound = -1;
+            after_clear = true;
+        }
+        r.in_code = code;
+        const unsigned room = n - written;
+        std::uint8_t* const out = buffer + written;
+        // The string's description: the code's own, or for a code not yet
+        // in the table (KwKwK) old_code's followed by first_char.
+        LzwString string;
+        if (code < r.next_free) {
+            string = d.strings[code];
+        } else if (r.old_code < r.next_free && d.strings[r.old_code].length() != 0) {
+            string = extend(d.strings[r.old_code], static_cast<std::uint16_t>(r.old_code), r.first_char);
+        }
+        if (string.length() != 0 && string.length() <= room) {
+            if (written >= 8) {
+                write_window(d, string, out, r.recent);
+            } else {
+                write_exact(d, string, out);
+                if (written + string.length() >= 8) r.recent = load_low<std::uint64_t>(out + string.length() - 8);
+            }
+            r.first_char = string.first();
+            written = static_cast<std::uint16_t>(written + string.length());
+            if (r.next_free < LZW_TABLE_SIZE) {
+                add_entry(d, static_cast<std::uint16_t>(r.next_free), static_cast<std::uint16_t>(r.old_code),
+                          r.first_char);
+                ++r.next_free;
+            }
+            r.old_code = r.in_code;
+            if (written == n) {
+                r.save(d);
+                return Status::success();
+            }
+            if (written >= 8 && r.next_free <= r.max_code && r.old_code < r.next_free &&
+                d.strings[r.old_code].length() != 0) {
+                // The steady run works on a copy, so that r itself never
+                // has its address taken and stays in registers.
+                LzwRegisters run = r;
+                std::uint8_t* end_of_run = buffer + written;
+                pending = r.next_free < LZW_TABLE_SIZE ? run_steady_at<true>(d, in, run, end_of_run, buffer + n)
+                                                       : run_steady_at<false>(d, in, run, end_of_run, buffer + n);
+                r = run;
+                r.rebound();
+                written = static_cast<std::uint16_t>(end_of_run - buffer);
+                if (written == n) {
+                    r.save(d);
+                    return Status::success();
+                }
+            }
+            continue;
+        }
+        // A string that does not fit, or is not trusted: pushed by the
+        // literal walk (with its loop check), then popped as far as room.
+        r.save(d);
+        if (const Status pushed = literal.push_string(static_cast<std::uint16_t>(code)); !pushed.ok) return pushed;
+        written = static_cast<std::uint16_t>(written + literal.write_string(out, static_cast<std::uint16_t>(room)));
+        if (d.mode == LzwMode::string || written == n) return Status::success();  // the entry waits for the rest
+        r.load(d);
+        if (written >= 8) r.recent = load_low<std::uint64_t>(buffer + written - 8);
+    }
+}
+
+}  // namespace
+
+Status LzwDecoder::decode(ArchiveInput& in, ByteStack& stack, bool trace, std::uint8_t* buffer,
+                          std::uint16_t n) {
+    if (trace) return LzwLiteral<true>{*this, stack, in}.decode(buffer, n);
+    return decode_fast(*this, stack, in, buffer, n);
+}
+
+}  // namespace quillow
