@@ -29,7 +29,7 @@ public:
     Status decode_all(std::size_t total, const std::function<std::uint16_t(std::size_t)>& next_size);
 
     MemoryPlatform os;
-    std::unique_ptr<DecoderState> state;  // about 70 KB: kept off the test's stack
+    std::unique_ptr<DecoderState> state;  // about 330 KB: kept off the test's stack
     Handle archive = -1;
     std::uint8_t method = 0;  // of the last start
     Bytes out;  // every byte the decode calls delivered
