@@ -28,9 +28,6 @@ inline constexpr std::uint16_t LZW_LONGEST_WALK = LZW_TABLE_SIZE - 256;
 // bytes, with room to spare, so a well-formed stream never fills it.
 inline constexpr std::uint16_t BYTE_STACK_SIZE = 18013;
 
-// Damaged stream: the prefix links of a code loop and never reach a byte.
-inline constexpr ResultCode CODE_LZW_LOOP = -6;
-
 // The string of the code being written, last byte at the bottom and first
 // byte on top. Between two decode calls it holds the part of the current
 // string not yet written; it is empty whenever a code is read.
