@@ -26,7 +26,7 @@ Status read_subfile_header(Platform& os, ArchiveState& archive) {
         print_message(os, "Error reading file: $");
         print_archive_path(os, archive);
         print_message(os, "\r\nShort read reading subfile header\r\n$");
-        return Status::failure(CODE_SKIPPED_OR_SHORT);
+        return Status::failure(CODE_SHORT_HEADER);
     }
     const std::uint16_t computed = crc16_update(0, header, subfile::HEADER_CRC);
     if (computed != archive.subfile_header.be16(subfile::HEADER_CRC))
@@ -36,7 +36,7 @@ Status read_subfile_header(Platform& os, ArchiveState& archive) {
 
 Status skip_forks(Platform& os, ArchiveState& archive) {
     const SubfileHeader& h = archive.subfile_header;
-    const std::uint32_t p = dos_tell(os, archive.archive_handle).value + h.be32(subfile::DATA_PACKED_LENGTH) +
+    const std::uint32_t p = dos_tell_or_zero(os, archive.archive_handle) + h.be32(subfile::DATA_PACKED_LENGTH) +
                             h.be32(subfile::RSRC_PACKED_LENGTH);
     const Result<std::uint32_t> moved = dos_seek(os, archive.archive_handle, p);
     if (!moved.ok) {
@@ -47,11 +47,12 @@ Status skip_forks(Platform& os, ArchiveState& archive) {
 }
 
 Status skip_fork(Platform& os, ArchiveState& archive, std::uint32_t length) {
-    const std::uint32_t p = dos_tell(os, archive.archive_handle).value + length;
+    const std::uint32_t p = dos_tell_or_zero(os, archive.archive_handle) + length;
     return dos_seek(os, archive.archive_handle, p).status();
 }
 
 void start_walk(Platform& os, ArchiveState& archive) {
+    // A failed seek is not reported here: the first header read that follows shows it.
     (void)dos_seek(os, archive.archive_handle, FIRST_ENTRY_OFFSET);
     archive.entry_counter = 0;
 }

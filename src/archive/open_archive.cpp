@@ -55,12 +55,12 @@ bool validate_archive(Platform& os, ArchiveState& archive) {
 Status open_archive(Platform& os, ArchiveState& archive, TailCursor& cursor) {
     if (!read_name_token(cursor, archive.archive_name_token.data())) {
         report_tail_error(os, cursor, MSG_FILE_NAME_SYNTAX);
-        return Status::failure(0);
+        return Status::already_reported();
     }
     complete_path(os, archive.archive_name_token.data(), NAME_FIELD, archive.archive_path.data());
 
     Result<Handle> opened = dos_open_read(os, archive.archive_path.data());
-    if (!opened.ok && opened.code == DOS_FILE_NOT_FOUND && add_default_extension(archive))
+    if (!opened.ok && opened.code == dos_code::FILE_NOT_FOUND && add_default_extension(archive))
         opened = dos_open_read(os, archive.archive_path.data());
     if (!opened.ok) {
         report_file_error(os, "Error opening file: $", archive.archive_path.data(), opened.code);
@@ -72,9 +72,9 @@ Status open_archive(Platform& os, ArchiveState& archive, TailCursor& cursor) {
         print_message(os, "Error opening file: $");
         print_path(os, archive);
         print_message(os, "\r\n... File is not stuffit format\r\n\r\n$");
-        (void)dos_close(os, archive.archive_handle);
+        (void)dos_close(os, archive.archive_handle);  // the report above is the one of this failure
         archive.archive_handle = -1;
-        return Status::failure(0);
+        return Status::already_reported();
     }
     print_message(os, "Using stuffit file: $");
     print_path(os, archive);

@@ -30,7 +30,7 @@ Status decode_bytes(DecoderState& state, std::uint8_t method, std::uint8_t* buff
             // Straight from the archive with one read, not through the buffer.
             const Result<std::uint16_t> got = dos_read(*in.os, in.handle, buffer, n);
             if (!got.ok) return got.status();
-            if (got.value < n) return Status::failure(CODE_SKIPPED_OR_SHORT);
+            if (got.value < n) return Status::failure(CODE_STORED_FORK_SHORT);
             return Status::success();
         }
         case METHOD_RLE90:

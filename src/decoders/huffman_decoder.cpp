@@ -12,7 +12,7 @@ namespace {
 // Takes the next node of the pool, before any of its bits is read.
 Result<std::uint16_t> take_node(HuffmanDecoder& d) {
     if (d.next_node + 1 >= static_cast<std::int16_t>(HUFFMAN_POOL_SIZE))
-        return Result<std::uint16_t>::failure(CODE_SKIPPED_OR_SHORT);  // the 513th node
+        return Result<std::uint16_t>::failure(CODE_TREE_TOO_BIG);  // the 513th node
     ++d.next_node;
     return Result<std::uint16_t>::success(static_cast<std::uint16_t>(d.next_node));
 }

@@ -45,9 +45,6 @@ static_assert(7 * LZW_MAX_WIDTH / 8 + 4 <= LZW_GROUP_SPAN, "the widest load stay
 // codes at the block's start is always one of those.
 static_assert(INPUT_BLOCK >= LZW_GROUP_SPAN + LZW_MAX_WIDTH, "a group at the block's start is read in place");
 
-// Damaged stream: the prefix links of a code loop and never reach a byte.
-inline constexpr ResultCode CODE_LZW_LOOP = -6;
-
 // The string of the code being written, last byte at the bottom and first
 // byte on top. Between two decode calls it holds the part of the current
 // string not yet written; it is empty whenever a code is read.

@@ -17,6 +17,7 @@ Status fail_fork(ExtractContext& ctx, ResultCode code) {
     ExtractState& x = ctx.extract;
     report_file_error(ctx.os, "Error writing face file: $", x.output_path.data(), code);
     if (x.output_open) {
+        // The fork has failed already; a failed close of its file adds nothing to report.
         (void)dos_close(ctx.os, x.output_handle);
         x.output_open = false;
     }
@@ -51,10 +52,10 @@ void check_fork_crc(ExtractContext& ctx, std::uint16_t stored_crc) {
 
 Status extract_fork(ExtractContext& ctx, const ForkSpec& fork_spec) {
     ExtractState& x = ctx.extract;
-    x.fork_start = dos_tell(ctx.os, ctx.archive.archive_handle).value;
+    x.fork_start = dos_tell_or_zero(ctx.os, ctx.archive.archive_handle);
     if (fork_spec.stored_length != 0) {
         const Status prompted = prompt_output_file(ctx.os, ctx.archive.subfile_header, x, fork_spec.announcement);
-        if (!prompted.ok && prompted.code != CODE_SKIPPED_OR_SHORT) return fail_fork(ctx, prompted.code);
+        if (!prompted.ok && prompted.code != CODE_SKIPPED) return fail_fork(ctx, prompted.code);
         if (prompted.ok) {
             if (const Status header = write_macbinary_header(ctx.os, ctx.settings, ctx.archive, x.output_handle);
                 !header.ok)
@@ -63,7 +64,7 @@ Status extract_fork(ExtractContext& ctx, const ForkSpec& fork_spec) {
             if (const Status expanded = expand_fork(ctx, fork_spec.method, fork_spec.expanded_length); !expanded.ok)
                 return fail_fork(ctx, expanded.code);
             check_fork_crc(ctx, fork_spec.stored_crc);
-            (void)dos_close(ctx.os, x.output_handle);
+            (void)dos_close(ctx.os, x.output_handle);  // DOS reports nothing of a close here: "File written" follows
             x.output_open = false;
             print_message(ctx.os, "File written\r\n$");
         }

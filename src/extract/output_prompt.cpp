@@ -20,15 +20,15 @@ Status prompt_output_file(Platform& os, const SubfileHeader& header, ExtractStat
         got = dos_read(os, STDIN_HANDLE, typed, PATH_FIELD);
         if (got.ok) break;
         print_message(os, "\r\nInvalid File name - try again\r\n$");
-        if (attempt == INPUT_ATTEMPTS) return Status::failure(CODE_SKIPPED_OR_SHORT);
+        if (attempt == INPUT_ATTEMPTS) return Status::failure(CODE_SKIPPED);
     }
-    if (got.value <= 2) return Status::failure(CODE_SKIPPED_OR_SHORT);
+    if (got.value <= 2) return Status::failure(CODE_SKIPPED);
 
     typed[got.value - 2] = 0;  // over the CR of the line end
     complete_path(os, typed, PATH_FIELD, extract.output_path.data());
 
     const Status deleted = dos_delete(os, extract.output_path.data());
-    if (!deleted.ok && deleted.code != DOS_FILE_NOT_FOUND) return deleted;
+    if (!deleted.ok && deleted.code != dos_code::FILE_NOT_FOUND) return deleted;
     const Result<Handle> created = dos_create(os, extract.output_path.data(), 0);
     if (!created.ok) return created.status();
     extract.output_handle = created.value;

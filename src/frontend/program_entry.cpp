@@ -20,7 +20,7 @@ constexpr const char* MSG_CLOSING = "\r\nQuillow done.\r\n$";
 Status check_dos_version(Platform& os) {
     if (os.dos_major_version() < 2) {
         print_message(os, "\r\nDOS Version 2.0 or above is required.\r\n$");
-        return Status::failure(0);
+        return Status::already_reported();
     }
     return Status::success();
 }
@@ -30,7 +30,7 @@ Status scan_command_tail(Platform& os, ProgramState& state) {
     if (tail.too_long) {
         // Too long for the cursor's count: refused whole, before any command.
         report_tail_error(os, TailCursor{tail.text, 0}, MSG_PARAMETER_ERROR);
-        return Status::failure(0);
+        return Status::already_reported();
     }
     upper_case(tail.text, tail.length);
     TailCursor cursor{tail.text, tail.length};
@@ -44,14 +44,14 @@ Status scan_command_tail(Platform& os, ProgramState& state) {
             cursor.advance();
             if (!parse_switch(os, state, cursor).ok) {
                 report_tail_error(os, cursor, MSG_PARAMETER_ERROR);
-                return Status::failure(0);
+                return Status::already_reported();
             }
             continue;
         }
         const int position = table_position(COMMAND_LETTERS, cursor.peek());
         if (position < 0) {
             report_tail_error(os, cursor, MSG_PARAMETER_ERROR);
-            return Status::failure(0);
+            return Status::already_reported();
         }
         state.command_index = static_cast<Command>(position);
         state.command_seen = 0xFF;
@@ -69,6 +69,8 @@ Status scan_command_tail(Platform& os, ProgramState& state) {
 
 int program_entry(Platform& os, ProgramState& state) {
     print_message(os, MSG_BANNER);
+    // Every failure of the scan has been reported where it arose, and the
+    // run ends the same way whatever it was, closing the archive unchecked.
     if (check_dos_version(os).ok) (void)scan_command_tail(os, state);
     if (state.archive.archive_handle != -1) (void)dos_close(os, state.archive.archive_handle);
     print_message(os, MSG_CLOSING);

@@ -1,7 +1,7 @@
 // The host's stand-in for the DOS services the program uses (INT 21h), the
 // BIOS video service and the command tail of the program segment prefix.
 // Everything above this interface is host-independent; HostPlatform is the
-// POSIX implementation, FaultPlatform a test wrapper around any Platform.
+// POSIX implementation (the tests wrap any Platform in a FaultPlatform).
 #pragma once
 
 #include <cstdint>

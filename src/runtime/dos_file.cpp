@@ -50,6 +50,11 @@ Result<std::uint32_t> dos_seek(Platform& os, Handle handle, std::uint32_t positi
 
 Result<std::uint32_t> dos_tell(Platform& os, Handle handle) { return os.seek(handle, SeekOrigin::current, 0); }
 
+std::uint32_t dos_tell_or_zero(Platform& os, Handle handle) {
+    const Result<std::uint32_t> told = dos_tell(os, handle);
+    return told.ok ? told.value : 0;
+}
+
 Result<std::uint16_t> dos_read(Platform& os, Handle handle, std::uint8_t* buffer, std::uint16_t count) {
     return os.read(handle, buffer, count);
 }
@@ -57,7 +62,7 @@ Result<std::uint16_t> dos_read(Platform& os, Handle handle, std::uint8_t* buffer
 Status dos_write(Platform& os, Handle handle, const std::uint8_t* buffer, std::uint16_t count) {
     const Result<std::uint16_t> written = os.write(handle, buffer, count);
     if (!written.ok) return written.status();
-    if (written.value < count) return Status::failure(DOS_SHORT_WRITE);
+    if (written.value < count) return Status::failure(dos_code::SHORT_WRITE);
     return Status::success();
 }
 

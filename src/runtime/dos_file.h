@@ -8,8 +8,6 @@
 
 namespace quillow {
 
-inline constexpr ResultCode DOS_FILE_NOT_FOUND = 2;
-inline constexpr ResultCode DOS_SHORT_WRITE = 14;
 inline constexpr std::uint32_t SEEK_TO_END = 0xFFFFFFFFu;  // sent as origin 2, offset 0
 
 Result<Handle> dos_open_read(Platform& os, const std::uint8_t* path);
@@ -18,6 +16,9 @@ Status dos_delete(Platform& os, const std::uint8_t* path);
 Status dos_close(Platform& os, Handle handle);
 Result<std::uint32_t> dos_seek(Platform& os, Handle handle, std::uint32_t position);
 Result<std::uint32_t> dos_tell(Platform& os, Handle handle);
+// The position of a tell, or 0 when it fails. Callers take it so on purpose:
+// the seek that follows from it, or the next read, reports what is wrong.
+std::uint32_t dos_tell_or_zero(Platform& os, Handle handle);
 Result<std::uint16_t> dos_read(Platform& os, Handle handle, std::uint8_t* buffer, std::uint16_t count);
 // Fails with DOS's code, or with code 14 when fewer than count bytes were written.
 Status dos_write(Platform& os, Handle handle, const std::uint8_t* buffer, std::uint16_t count);

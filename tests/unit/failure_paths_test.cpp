@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/fault_platform.h"
+#include "support/fault_platform.h"
 #include "support/archive_builder.h"
 #include "support/in_process.h"
 #include "support/run_program.h"

@@ -16,7 +16,7 @@
 #include <sys/resource.h>
 #include <vector>
 
-#include "platform/fault_platform.h"
+#include "support/fault_platform.h"
 #include "support/archive_builder.h"
 #include "support/in_process.h"
 #include "support/run_program.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/fault_platform.h"
+#include "support/fault_platform.h"
 #include "platform/host_platform.h"
 #include "support/temp_dir.h"
 

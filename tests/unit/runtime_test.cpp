@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/fault_platform.h"
+#include "support/fault_platform.h"
 #include "runtime/console.h"
 #include "runtime/dos_file.h"
 #include "runtime/path.h"
