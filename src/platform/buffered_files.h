@@ -51,6 +51,7 @@ public:
     // At least the largest request (65535 bytes), so a request always fits
     // once the buffer is written out.
     static constexpr std::uint32_t GATHER_BLOCK = 128 * 1024;
+    static_assert(GATHER_BLOCK >= UINT16_MAX);
     // Room is reserved this far ahead at a time (never past the size limit).
     static constexpr std::uint64_t RESERVE_STEP = 1024 * 1024;
 
@@ -90,7 +91,10 @@ private:
         Mode mode = Mode::free;
         std::uint64_t position = 0;      // the DOS position (read_ahead, gather)
         std::uint64_t size = 0;          // read_ahead: the length found at the open
-        std::uint64_t reserved_end = 0;  // gather: writes below this offset are sure to find room
+        std::uint64_t end = 0;           // gather: one past the last byte acknowledged
+        std::uint64_t sure_end = 0;      // gather: writes below this offset are sure to find room
+        std::uint64_t claimed_end = 0;   // gather: room may be reserved up to here (a refused
+                                         // reservation may still have taken some)
         std::uint64_t limit = 0;         // gather: the file-size limit found at the create
         bool unreserved = false;         // gather: every write goes to the host alone from now on
         ResultCode pending = 0;          // gather: a write-out failure for the next write (0: none)
@@ -98,14 +102,19 @@ private:
 
     static constexpr std::size_t NONE = MAX_FILES;
 
-    Result<std::uint16_t> read_ahead(File& file, std::uint8_t* buffer, std::uint16_t count);
+    Result<std::uint16_t> read_ahead(std::size_t slot, std::uint8_t* buffer, std::uint16_t count);
     Result<std::uint16_t> gather(std::size_t slot, const std::uint8_t* buffer, std::uint16_t count);
-    // Writes the gathered bytes to the host; the failure code, kept nowhere.
+    // Makes room for a write up to request_end sure, or marks the file unreserved.
+    void reserve(File& file, std::uint64_t request_end);
+    // Writes the gathered bytes to the host in one call.
     Status write_gathered();
-    // Gives back the room reserved past the gathering file's end.
+    // Gives back the room reserved past the file's end.
     Status give_back(File& file);
-    // Writes out and gives back; the failure stays with the file.
-    Status settle(std::size_t slot);
+    // Writes out the file's gathered bytes (a failure becomes its pending
+    // code, for its next write or close) and gives back its reserved room.
+    void settle(std::size_t slot);
+    // The pending failure of a file, taken (reported once).
+    ResultCode take_pending(File& file);
 
     const HostFileCalls& calls_;
     FileMapping mapping_;
