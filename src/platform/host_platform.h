@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "platform/buffered_files.h"
+#include "platform/host_file_calls.h"
 #include "platform/host_path.h"
 #include "platform/line_input.h"
 #include "platform/platform.h"
@@ -24,6 +26,10 @@ public:
     // root: host directory that stands for C:\ (the start directory).
     // The descriptors stand for DOS handles 0 and 1 and for the screen.
     explicit HostPlatform(const char* root, int input_fd = 0, int output_fd = 1, int screen_fd = 2);
+    // Tests: the files' host calls from a table of their own (a fault world)
+    // and, as the reference, the direct mapping of one host call per request.
+    HostPlatform(const char* root, int input_fd, int output_fd, int screen_fd, const HostFileCalls& calls,
+                 FileMapping mapping);
     ~HostPlatform() override;
     HostPlatform(const HostPlatform&) = delete;
     HostPlatform& operator=(const HostPlatform&) = delete;
@@ -52,10 +58,11 @@ public:
 private:
     // Files open at once; the program itself never holds more than two
     // (the archive and one output file). A full table answers code 4.
-    static constexpr std::size_t MAX_OPEN_FILES = 32;
+    static constexpr std::size_t MAX_OPEN_FILES = BufferedFiles::MAX_FILES;
 
     // A file the program opened: its handle is its host descriptor, and its
     // identity lets delete and create refuse to touch it while it is open.
+    // Its I/O is files_' slot of the same index.
     struct OpenFile {
         int fd = -1;  // -1: slot free
         dev_t device = 0;
@@ -65,8 +72,10 @@ private:
     // The host descriptor for a handle: standard input and output, or a file
     // the program opened; -1 for any other handle.
     int descriptor(Handle handle) const;
+    // The slot of a file the program opened, MAX_OPEN_FILES for any other handle.
+    std::size_t slot_of(Handle handle) const;
     // Registers a freshly opened descriptor and makes it a handle.
-    Result<Handle> adopt(int fd);
+    Result<Handle> adopt(int fd, FileUse use);
     // Code 5 unless the entry (status from lstat) may be deleted: a regular
     // file that is writable and not open, or a link that leads to no open file.
     Status check_replaceable(int directory, const char* name, const struct stat& entry) const;
@@ -96,6 +105,7 @@ private:
     Removed removed_;
     LineInput input_;
     std::array<OpenFile, MAX_OPEN_FILES> open_files_{};
+    BufferedFiles files_;
     std::array<std::uint8_t, MAX_TAIL> tail_{};
     std::int16_t tail_length_ = 0;
     bool tail_too_long_ = false;
