@@ -16,6 +16,7 @@ struct RunOptions {
     bool close_input = false;        // start with standard input closed
     long file_size_limit = -1;       // RLIMIT_FSIZE in bytes, -1 for none
     int timeout_seconds = 20;
+    bool raw_paths = false;          // Windows: keep the start directory in shown paths (else shown as C:)
 };
 
 struct RunResult {
