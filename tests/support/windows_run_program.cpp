@@ -2,6 +2,8 @@
 // on pipes, fed and drained by threads while the program runs.
 #include "support/run_program.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 #include <windows.h>
@@ -40,10 +42,30 @@ void make_pipe(HANDLE& child_end, HANDLE& parent_end, bool child_reads) {
     SetHandleInformation(parent_end, HANDLE_FLAG_INHERIT, 0);
 }
 
-void drain(HANDLE from, std::string& sink) {
+// Reads until the writer has gone or limit bytes have come (-1: no limit),
+// then closes the pipe, so the program's later writes meet a closed pipe.
+void drain(HANDLE from, std::string& sink, long limit) {
     char buffer[65536];
     DWORD got = 0;
-    while (ReadFile(from, buffer, sizeof buffer, &got, nullptr) && got > 0) sink.append(buffer, got);
+    while ((limit < 0 || sink.size() < static_cast<std::size_t>(limit)) &&
+           ReadFile(from, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        sink.append(buffer, got);
+    CloseHandle(from);
+}
+
+// The caller's environment with entries added ("=D:=D:\DIR" sets drive
+// D:'s current directory), as CreateProcess takes it: NUL-separated, sorted.
+std::string environment_block(const std::vector<std::string>& added) {
+    std::vector<std::string> entries = added;
+    char* inherited = GetEnvironmentStringsA();
+    for (const char* e = inherited; *e != 0; e += std::strlen(e) + 1) entries.emplace_back(e);
+    FreeEnvironmentStringsA(inherited);
+    std::stable_sort(entries.begin(), entries.end(), [](const std::string& a, const std::string& b) {
+        return _stricmp(a.substr(0, a.find('=', 1)).c_str(), b.substr(0, b.find('=', 1)).c_str()) < 0;
+    });
+    std::string block;
+    for (const std::string& e : entries) block += e + '\0';
+    return block + '\0';
 }
 
 }  // namespace
@@ -71,8 +93,10 @@ RunResult run_program(const std::string& binary, const std::string& directory, c
     startup.hStdOutput = child_out;
     startup.hStdError = child_err;
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessA(application.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        directory.c_str(), &startup, &process);
+    std::string environment = options.environment.empty() ? "" : environment_block(options.environment);
+    const BOOL started =
+        CreateProcessA(application.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
+                       environment.empty() ? nullptr : environment.data(), directory.c_str(), &startup, &process);
     for (HANDLE h : {child_in, child_out, child_err})
         if (h != nullptr) CloseHandle(h);
     if (!started) throw std::runtime_error("CreateProcess " + application);
@@ -91,8 +115,8 @@ RunResult run_program(const std::string& binary, const std::string& directory, c
             CloseHandle(parent_in);
         });
     }
-    std::thread out_reader(drain, parent_out, std::ref(result.output));
-    std::thread err_reader(drain, parent_err, std::ref(result.screen));
+    std::thread out_reader(drain, parent_out, std::ref(result.output), options.output_limit);
+    std::thread err_reader(drain, parent_err, std::ref(result.screen), -1L);
     if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(options.timeout_seconds) * 1000) != WAIT_OBJECT_0) {
         result.timed_out = true;
         TerminateProcess(process.hProcess, 1);
@@ -101,8 +125,6 @@ RunResult run_program(const std::string& binary, const std::string& directory, c
     out_reader.join();
     err_reader.join();
     if (feeder.joinable()) feeder.join();
-    CloseHandle(parent_out);
-    CloseHandle(parent_err);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hProcess);
