@@ -21,3 +21,9 @@ if(QUILLOW_WINE_RUN)
   # other, not in a parallel build where two would race to start a server.
   set(QUILLOW_DISCOVERY DISCOVERY_MODE PRE_TEST)
 endif()
+
+# The zip cpack makes (host tools only: no Wine).
+add_test(NAME install.windows_zip
+         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/windows_zip_test.sh
+                 ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
+set_tests_properties(install.windows_zip PROPERTIES TIMEOUT 120)
