@@ -2,12 +2,15 @@
 # (of src/platform and of the tests); Windows builds leave out the POSIX
 # host's files and the tests that cannot hold on Windows.
 if(WIN32)
-  set(QUILLOW_HOST_EXCLUDE "/(host_[^/]*|dos_codes)\\.cpp$")
+  set(QUILLOW_HOST_EXCLUDE "/(host_[^/]*|posix_[^/]*|dos_codes)\\.cpp$")
   set(QUILLOW_MAIN_SOURCE src/main_windows.cpp)
   # One quillow.exe that needs no DLL beyond Windows' own.
   add_link_options(-static)
   set(QUILLOW_TEST_EXCLUDE_NAMES
       run_program in_process  # POSIX forms of the test support; windows_* are Windows'
+      fault_world             # forwards to the POSIX file calls
+      file_mapping_exactness_test  # over the POSIX fault world (windows_platform_test compares the mappings)
+      full_disk_test          # a tmpfs in a private mount namespace
       host_[a-z_]+_test       # the POSIX host's own tests; windows_platform_test is Windows'
       fault_platform_test     # wraps HostPlatform over POSIX descriptors (the wrapper is host-independent)
       fault_matrix_test       # counts descriptors in /proc/self/fd and needs RLIMIT_FSIZE

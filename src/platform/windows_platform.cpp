@@ -9,6 +9,7 @@
 
 #include "platform/dos_codes.h"
 #include "platform/windows_codes.h"
+#include "platform/windows_file_calls.h"
 
 namespace quillow {
 
@@ -76,9 +77,14 @@ Result<std::uint16_t> read_handle(void* source, std::uint8_t* buffer, std::uint1
 }  // namespace
 
 WindowsPlatform::WindowsPlatform(void* input, void* output, void* screen)
+    : WindowsPlatform(input, output, screen, windows_file_calls(), FileMapping::fewer_calls) {}
+
+WindowsPlatform::WindowsPlatform(void* input, void* output, void* screen, const HostFileCalls& calls,
+                                 FileMapping mapping)
     : input_(input != nullptr ? input : GetStdHandle(STD_INPUT_HANDLE)),
       output_(output != nullptr ? output : GetStdHandle(STD_OUTPUT_HANDLE)),
-      screen_(screen != nullptr ? screen : GetStdHandle(STD_ERROR_HANDLE)) {}
+      screen_(screen != nullptr ? screen : GetStdHandle(STD_ERROR_HANDLE)),
+      io_(calls, mapping) {}
 
 // argv holds the arguments after the program's name (the host entry passes
 // argc - 1 and argv + 1), so all of them are joined.
@@ -117,18 +123,22 @@ CommandTail WindowsPlatform::command_tail() { return {tail_.data(), tail_length_
 
 std::uint8_t WindowsPlatform::dos_major_version() { return 5; }
 
-void* WindowsPlatform::host_handle(Handle handle) const {
+void* WindowsPlatform::standard_handle(Handle handle) const {
     if (handle == STDIN_HANDLE) {
         return input_;
     }
     if (handle == STDOUT_HANDLE) {
         return output_;
     }
+    return nullptr;
+}
+
+std::size_t WindowsPlatform::slot_of(Handle handle) const {
     const int slot = handle - FIRST_FILE_HANDLE;
-    if (slot < 0 || slot >= static_cast<int>(MAX_OPEN_FILES)) {
-        return nullptr;
+    if (slot < 0 || slot >= static_cast<int>(MAX_OPEN_FILES) || files_[static_cast<std::size_t>(slot)] == nullptr) {
+        return MAX_OPEN_FILES;
     }
-    return files_[static_cast<std::size_t>(slot)];
+    return static_cast<std::size_t>(slot);
 }
 
 Status WindowsPlatform::take_path(const std::uint8_t* dos_path) {
@@ -152,10 +162,11 @@ Status WindowsPlatform::take_path(const std::uint8_t* dos_path) {
     return Status::success();
 }
 
-Result<Handle> WindowsPlatform::adopt(void* file) {
+Result<Handle> WindowsPlatform::adopt(void* file, FileUse use) {
     for (std::size_t slot = 0; slot < MAX_OPEN_FILES; ++slot) {
         if (files_[slot] == nullptr) {
             files_[slot] = file;
+            io_.attach(slot, reinterpret_cast<NativeFile>(file), use);
             return Result<Handle>::success(static_cast<Handle>(FIRST_FILE_HANDLE + static_cast<Handle>(slot)));
         }
     }
@@ -180,6 +191,7 @@ Status WindowsPlatform::check_not_standard(void* file) const {
 }
 
 Result<Handle> WindowsPlatform::open_read(const std::uint8_t* path) {
+    io_.write_out();
     if (Status taken = take_path(path); !taken.ok) {
         return Result<Handle>::failure(taken.code);
     }
@@ -191,10 +203,11 @@ Result<Handle> WindowsPlatform::open_read(const std::uint8_t* path) {
     if (file == INVALID_HANDLE_VALUE) {
         return Result<Handle>::failure(last_error());
     }
-    return adopt(file);
+    return adopt(file, FileUse::read);
 }
 
 Result<Handle> WindowsPlatform::create(const std::uint8_t* path, std::uint16_t /*attributes*/) {
+    io_.write_out();
     if (Status taken = take_path(path); !taken.ok) {
         return Result<Handle>::failure(taken.code);
     }
@@ -224,10 +237,11 @@ Result<Handle> WindowsPlatform::create(const std::uint8_t* path, std::uint16_t /
         CloseHandle(file);
         return Result<Handle>::failure(dos_code::ACCESS_DENIED);
     }
-    return adopt(file);
+    return adopt(file, FileUse::create);
 }
 
 Status WindowsPlatform::remove(const std::uint8_t* path) {
+    io_.write_out();
     deleted_path_[0] = '\0';
     if (Status taken = take_path(path); !taken.ok) {
         return taken;
@@ -271,6 +285,7 @@ Status WindowsPlatform::remove(const std::uint8_t* path) {
 }
 
 Status WindowsPlatform::close(Handle handle) {
+    io_.write_out();
     HANDLE file = nullptr;
     if (handle == STDIN_HANDLE) {
         file = input_;
@@ -279,61 +294,71 @@ Status WindowsPlatform::close(Handle handle) {
         file = output_;
         output_ = nullptr;
     } else {
-        file = host_handle(handle);
-        if (file == nullptr) {
+        const std::size_t slot = slot_of(handle);
+        if (slot == MAX_OPEN_FILES) {
             return Status::failure(dos_code::INVALID_HANDLE);
         }
-        files_[static_cast<std::size_t>(handle - FIRST_FILE_HANDLE)] = nullptr;
+        files_[slot] = nullptr;
+        return io_.close(slot);  // the handle is released even when the close reports an error
     }
-    // The handle is released even when Windows reports an error.
-    if (file == nullptr || !CloseHandle(file)) {
-        return Status::failure(file == nullptr ? dos_code::INVALID_HANDLE : last_error());
+    if (file == nullptr) {
+        return Status::failure(dos_code::INVALID_HANDLE);
     }
-    return Status::success();
+    return io_.calls().close(io_.calls().context, reinterpret_cast<NativeFile>(file));
 }
 
 Result<std::uint32_t> WindowsPlatform::seek(Handle handle, SeekOrigin origin, std::uint32_t offset) {
     using R = Result<std::uint32_t>;
-    HANDLE file = host_handle(handle);
+    if (const std::size_t slot = slot_of(handle); slot != MAX_OPEN_FILES) {
+        return io_.seek(slot, origin, offset);
+    }
+    io_.write_out();
+    HANDLE file = standard_handle(handle);
     if (file == nullptr) {
         return R::failure(dos_code::INVALID_HANDLE);
     }
-    LARGE_INTEGER distance;
-    distance.QuadPart = static_cast<LONGLONG>(offset);
-    DWORD method = FILE_BEGIN;
-    if (origin != SeekOrigin::start) {
-        distance.QuadPart = static_cast<LONGLONG>(static_cast<std::int32_t>(offset));
-        method = origin == SeekOrigin::current ? FILE_CURRENT : FILE_END;
+    const std::int64_t distance = origin == SeekOrigin::start
+                                      ? static_cast<std::int64_t>(offset)
+                                      : static_cast<std::int64_t>(static_cast<std::int32_t>(offset));
+    const Result<std::uint64_t> position =
+        io_.calls().seek(io_.calls().context, reinterpret_cast<NativeFile>(file), distance, origin);
+    if (!position.ok) {
+        return R::failure(position.code);
     }
-    LARGE_INTEGER position;
-    if (!SetFilePointerEx(file, distance, &position, method)) {
-        return R::failure(last_error());
-    }
-    return R::success(static_cast<std::uint32_t>(position.QuadPart));  // DOS's position register is 32 bits
+    return R::success(static_cast<std::uint32_t>(position.value));  // DOS's position register is 32 bits
 }
 
 Result<std::uint16_t> WindowsPlatform::read(Handle handle, std::uint8_t* buffer, std::uint16_t count) {
+    using R = Result<std::uint16_t>;
+    if (const std::size_t slot = slot_of(handle); slot != MAX_OPEN_FILES) {
+        return io_.read(slot, buffer, count);
+    }
+    io_.write_out();
     if (handle == STDIN_HANDLE) {
         return input_lines_.read_line(read_handle, input_, buffer, count);
     }
-    HANDLE file = host_handle(handle);
+    HANDLE file = standard_handle(handle);
     if (file == nullptr) {
-        return Result<std::uint16_t>::failure(dos_code::INVALID_HANDLE);
+        return R::failure(dos_code::INVALID_HANDLE);
     }
-    return read_handle(file, buffer, count);
+    const Result<std::uint32_t> got =
+        io_.calls().read(io_.calls().context, reinterpret_cast<NativeFile>(file), buffer, count);
+    return got.ok ? R::success(static_cast<std::uint16_t>(got.value)) : R::failure(got.code);
 }
 
 Result<std::uint16_t> WindowsPlatform::write(Handle handle, const std::uint8_t* buffer, std::uint16_t count) {
     using R = Result<std::uint16_t>;
-    HANDLE file = host_handle(handle);
+    if (const std::size_t slot = slot_of(handle); slot != MAX_OPEN_FILES) {
+        return io_.write(slot, buffer, count);
+    }
+    io_.write_out();
+    HANDLE file = standard_handle(handle);
     if (file == nullptr) {
         return R::failure(dos_code::INVALID_HANDLE);
     }
-    DWORD put = 0;
-    if (!WriteFile(file, buffer, count, &put, nullptr)) {
-        return R::failure(last_error());
-    }
-    return R::success(static_cast<std::uint16_t>(put));
+    const Result<std::uint32_t> put =
+        io_.calls().write(io_.calls().context, reinterpret_cast<NativeFile>(file), buffer, count);
+    return put.ok ? R::success(static_cast<std::uint16_t>(put.value)) : R::failure(put.code);
 }
 
 std::uint8_t WindowsPlatform::current_drive() {
@@ -376,6 +401,7 @@ std::uint8_t WindowsPlatform::active_page() { return 0; }
 
 void WindowsPlatform::teletype(const std::uint8_t* text, std::uint16_t count, std::uint8_t /*page*/,
                                std::uint8_t /*colour*/) {
+    io_.write_out();
     // The screen takes the whole run or, when it is gone, nothing more:
     // output to the screen cannot fail.
     std::uint16_t done = 0;

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/buffered_files.h"
+#include "platform/host_file_calls.h"
 #include "platform/line_input.h"
 #include "platform/platform.h"
 
@@ -23,6 +25,9 @@ public:
     // The handles standing for DOS handles 0 and 1 and for the screen;
     // nullptr takes the process's standard input, output and error.
     explicit WindowsPlatform(void* input = nullptr, void* output = nullptr, void* screen = nullptr);
+    // Tests: the files' host calls from a table of their own and, as the
+    // reference, the direct mapping of one host call per request.
+    WindowsPlatform(void* input, void* output, void* screen, const HostFileCalls& calls, FileMapping mapping);
 
     // The tail from the arguments after the program's name, as the C
     // runtime split the command line, joined with single blanks.
@@ -48,19 +53,21 @@ public:
 private:
     // Files open at once; the program itself never holds more than two
     // (the archive and one output file). A full table answers code 4.
-    static constexpr std::size_t MAX_OPEN_FILES = 32;
+    static constexpr std::size_t MAX_OPEN_FILES = BufferedFiles::MAX_FILES;
     // DOS numbers files from 5: 0 to 4 are its standard devices.
     static constexpr Handle FIRST_FILE_HANDLE = 5;
     // The longest name the byte functions take (MAX_PATH), and its NUL.
     static constexpr std::size_t PATH_BUFFER = 260;
 
-    // The Windows handle for a DOS handle; nullptr for a handle not open.
-    void* host_handle(Handle handle) const;
+    // The Windows handle of standard input or output; nullptr for any other handle.
+    void* standard_handle(Handle handle) const;
+    // The slot of a file the program opened, MAX_OPEN_FILES for any other handle.
+    std::size_t slot_of(Handle handle) const;
     // Copies a DOS path into path_ without its trailing blanks; code 15
     // when it names a drive Windows lacks, 3 when it does not fit.
     Status take_path(const std::uint8_t* dos_path);
     // Makes a freshly opened Windows handle a DOS handle (or closes it).
-    Result<Handle> adopt(void* file);
+    Result<Handle> adopt(void* file, FileUse use);
     // Code 5 when file is the same file as standard input or output: a
     // redirected input or listing file must not be lost under the program.
     Status check_not_standard(void* file) const;
@@ -69,7 +76,8 @@ private:
     void* output_;
     void* screen_;
     LineInput input_lines_;
-    std::array<void*, MAX_OPEN_FILES> files_{};  // nullptr: slot free
+    std::array<void*, MAX_OPEN_FILES> files_{};  // nullptr: slot free; its I/O is io_'s slot of the same index
+    BufferedFiles io_;
     char path_[PATH_BUFFER] = {};                // the host path of the request at hand
     // The path the last delete removed and the entry's own name there, so
     // that a create of the same path makes the entry again as it was named.

@@ -8,6 +8,7 @@
 
 #include "frontend/program_entry.h"
 #include "frontend/program_state.h"
+#include "platform/windows_file_calls.h"
 #include "platform/windows_platform.h"
 #include "support/windows_paths.h"
 
@@ -44,14 +45,15 @@ std::string drain(HANDLE file) {
 }  // namespace
 
 InProcessResult run_in_process(const std::string& directory, const std::string& tail, const std::string& input,
-                               const std::function<Platform&(Platform&)>& wrap) {
+                               const std::function<Platform&(Platform&)>& wrap, const HostFiles& files) {
     HANDLE in = scratch_file(input), out = scratch_file(""), screen = scratch_file("");
     char previous[MAX_PATH];
     GetCurrentDirectoryA(sizeof previous, previous);
     if (!SetCurrentDirectoryA(directory.c_str())) throw std::runtime_error("SetCurrentDirectory " + directory);
     InProcessResult result;
     {
-        WindowsPlatform host(in, out, screen);
+        WindowsPlatform host(in, out, screen, files.calls != nullptr ? *files.calls : windows_file_calls(),
+                             files.mapping);
         host.set_command_tail_text(tail.data(), tail.size());
         Platform& os = wrap ? wrap(host) : host;
         auto state = std::make_unique<ProgramState>();

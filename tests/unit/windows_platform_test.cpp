@@ -5,17 +5,25 @@
 // line per read, the screen, and the command tail.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <windows.h>
 
 #include "platform/windows_codes.h"
+#include "platform/windows_file_calls.h"
 #include "platform/windows_platform.h"
+#include "support/archive_builder.h"
+#include "support/observed_run.h"
+#include "support/sample_data.h"
 #include "support/temp_dir.h"
 
 namespace quillow {
 namespace {
 
+using test::ArchiveInputSpec;
+using test::Bytes;
 using test::dos;
+using test::EntryInput;
 using test::read_file;
 using test::TempDir;
 using test::write_file;
@@ -276,6 +284,77 @@ TEST_F(WindowsPlatformTest, ScreenAndOutputAreBytesAndAClosedPipeRefusesWrites) 
     os.teletype(message, sizeof message, 0, 0);  // a screen that is gone takes nothing, and that is no failure
     CloseHandle(screen_write);
     CloseHandle(out_write);
+}
+
+// The Windows file calls, counted: reads and writes, at the file's position or at an offset.
+struct CountedCalls {
+    HostFileCalls table = windows_file_calls();
+    int reads = 0;
+    int writes = 0;
+
+    CountedCalls() {
+        table.context = this;
+        table.read = [](void* c, NativeFile f, std::uint8_t* b, std::uint32_t n) {
+            ++static_cast<CountedCalls*>(c)->reads;
+            return windows_file_calls().read(nullptr, f, b, n);
+        };
+        table.write = [](void* c, NativeFile f, const std::uint8_t* b, std::uint32_t n) {
+            ++static_cast<CountedCalls*>(c)->writes;
+            return windows_file_calls().write(nullptr, f, b, n);
+        };
+        table.read_at = [](void* c, NativeFile f, std::uint64_t o, std::uint8_t* b, std::uint32_t n) {
+            ++static_cast<CountedCalls*>(c)->reads;
+            return windows_file_calls().read_at(nullptr, f, o, b, n);
+        };
+        table.write_at = [](void* c, NativeFile f, std::uint64_t o, const std::uint8_t* b, std::uint32_t n) {
+            ++static_cast<CountedCalls*>(c)->writes;
+            return windows_file_calls().write_at(nullptr, f, o, b, n);
+        };
+    }
+};
+
+TEST(WindowsPlatformMappings, FewerCallsShowTheSameAsOneCallPerRequest) {
+    ArchiveInputSpec layout;
+    EntryInput a;
+    a.name = "Alpha";
+    a.rsrc = {test::sample_text(200000, 1), 0};
+    a.data = {test::mixed_data(150000, 2), 2};
+    EntryInput b;
+    b.name = "Beta";
+    b.data = {test::sample_text(140000, 3), 3};
+    layout.entries = {a, b};
+    const Bytes archive = test::build_archive(layout);
+    const struct {
+        const char* tail;
+        const char* input;
+    } commands[] = {{"E ARCH.SIT", "a\nb\nc\n"}, {"V ARCH.SIT", ""}, {"/R/- E ARCH.SIT alpha", "a\n"}};
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.tail);
+        // Both runs in one folder (the paths shown are its own), one after the other.
+        TempDir dir;
+        dir.write("ARCH.SIT", archive);
+        CountedCalls direct_calls, fewer_calls;
+        const test::ObservedRun direct = test::run_observed(dir.path(), command.tail, command.input,
+                                                            {&direct_calls.table, FileMapping::direct}, "ARCH.SIT");
+        std::map<std::string, std::string> direct_files;
+        for (const std::string& name : dir.list()) {
+            direct_files[name] = dir.read(name);
+            if (name != "ARCH.SIT") std::filesystem::remove(dir / name);
+        }
+        const test::ObservedRun fewer = test::run_observed(dir.path(), command.tail, command.input,
+                                                           {&fewer_calls.table, FileMapping::fewer_calls}, "ARCH.SIT");
+        EXPECT_EQ(test::first_difference(direct, fewer), "");
+        std::map<std::string, std::string> fewer_files;
+        for (const std::string& name : dir.list()) fewer_files[name] = dir.read(name);
+        EXPECT_EQ(direct_files, fewer_files);
+        // The archive is read in blocks, not 512 bytes a request. (Wine sets
+        // no file allocation, so there the writes go direct, one call each.)
+        EXPECT_LT(fewer_calls.reads, direct_calls.reads);
+        EXPECT_LE(fewer_calls.writes, direct_calls.writes);
+        if (command.input[0] != 0) {
+            EXPECT_LT(fewer_calls.reads * 10, direct_calls.reads);
+        }
+    }
 }
 
 TEST(WindowsPlatformTail, ArgumentsJoinedWithBlanks) {
