@@ -16,7 +16,7 @@ if(WIN32)
       fault_matrix_test       # counts descriptors in /proc/self/fd and needs RLIMIT_FSIZE
       lzw_compress_interop_test  # runs the host's compress
       terminal_test           # a POSIX pseudo-terminal
-      damage_sweep_test       # RLIMIT_FSIZE bounds what the damaged lengths write
+      cli/damage_sweep_test   # RLIMIT_FSIZE bounds what the damaged lengths write
       huge_length_test)       # RLIMIT_FSIZE
   list(JOIN QUILLOW_TEST_EXCLUDE_NAMES "|" names)
   set(QUILLOW_TEST_EXCLUDE "/(${names})\\.cpp$")
