@@ -5,6 +5,7 @@
 // line per read, the screen, and the command tail.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <windows.h>
@@ -112,6 +113,27 @@ TEST_F(WindowsPlatformTest, DrivesAndTheirCurrentDirectories) {
     EXPECT_EQ(os.open_read(dos(lower)).code, 15);
     EXPECT_EQ(os.create(dos(on_absent), 0).code, 15);
     EXPECT_EQ(os.remove(dos(on_absent)).code, 15);
+}
+
+TEST_F(WindowsPlatformTest, ALongCurrentDirectoryByItsShortName) {
+    // DOS's 64 bytes cannot hold this folder's long name.
+    const std::string deep = temp / "a folder with a long name, longer than DOS allows/and one more of them";
+    ASSERT_TRUE(std::filesystem::create_directories(deep));
+    ASSERT_TRUE(SetCurrentDirectoryA(deep.c_str()));
+    char cwd[MAX_PATH];
+    ASSERT_GT(GetCurrentDirectoryA(sizeof cwd, cwd), 3u + 63u);
+    WindowsPlatform os;
+    std::uint8_t directory[64];
+    std::memset(directory, 0xEE, sizeof directory);
+    ASSERT_TRUE(os.current_directory(0, directory));
+    const std::string shown(reinterpret_cast<char*>(directory));
+    EXPECT_LT(shown.size(), 64u);
+    // The short name reaches the same folder: a file made there by it is there.
+    write_file(deep + "/marker", "here");
+    const std::string by_short = std::string(cwd, 3) + shown + "\\marker";
+    const Result<Handle> marker = os.open_read(dos(by_short));
+    ASSERT_TRUE(marker.ok) << by_short;
+    EXPECT_TRUE(os.close(marker.value).ok);
 }
 
 TEST_F(WindowsPlatformTest, FileRequestsAndTheirCodes) {
