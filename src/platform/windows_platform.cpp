@@ -365,7 +365,19 @@ std::uint8_t WindowsPlatform::current_drive() {
     char directory[PATH_BUFFER];
     const DWORD length = GetCurrentDirectoryA(sizeof directory, directory);
     const int drive = length > 0 && length < sizeof directory ? drive_of(directory) : -1;
-    return drive >= 0 ? static_cast<std::uint8_t>(drive) : 2;  // no drive letter (a network path): C:
+    if (drive >= 0) {
+        return static_cast<std::uint8_t>(drive);
+    }
+    // A current directory without a drive letter (a network path) has no
+    // DOS name: answering a drive Windows lacks makes every name the
+    // program completes fail with code 15, where any drive it has would
+    // lead to some other folder's files.
+    for (int absent = 25; absent >= 0; --absent) {
+        if (!drive_present(absent)) {
+            return static_cast<std::uint8_t>(absent);
+        }
+    }
+    return 2;  // every letter in use: nothing safer to answer
 }
 
 bool WindowsPlatform::current_directory(std::uint8_t drive, std::uint8_t* directory) {
