@@ -28,6 +28,11 @@ if(QUILLOW_HARDEN)
       add_compile_options(${flag})
     endif()
   endforeach()
+  # The stack protector at the link too: where the C library lacks its
+  # runtime (mingw-w64), the driver then links libssp.
+  if(QUILLOW_HAS_fstack_protector_strong)
+    add_link_options(-fstack-protector-strong)
+  endif()
   check_linker_flag(CXX -pie QUILLOW_HAS_PIE_LINK)
   if(QUILLOW_HAS_PIE_LINK)
     add_link_options(-pie)

@@ -26,6 +26,12 @@ if [ "${QUILLOW_BENCH_DEPS:-0}" = 1 ]; then
   [ -x /usr/bin/time ] || need+=(time)
   command -v strace >/dev/null || need+=(strace)
 fi
+if [ "${QUILLOW_WINDOWS_DEPS:-0}" = 1 ]; then
+  # The windows preset: mingw-w64, GoogleTest's sources, Wine for the tests.
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(mingw-w64)
+  [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+  [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null || need+=(wine64)
+fi
 
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""

@@ -1,10 +1,5 @@
 #include "platform/line_input.h"
 
-#include <cerrno>
-#include <unistd.h>
-
-#include "platform/dos_codes.h"
-
 namespace quillow {
 
 namespace {
@@ -14,7 +9,8 @@ constexpr std::uint8_t LF = 0x0A;
 
 }  // namespace
 
-Result<std::uint16_t> LineInput::read_line(int fd, std::uint8_t* buffer, std::uint16_t count) {
+Result<std::uint16_t> LineInput::read_line(ReadSome read_some, void* source, std::uint8_t* buffer,
+                                          std::uint16_t count) {
     using R = Result<std::uint16_t>;
     if (count == 0) {
         return R::success(0);  // nothing asked, nothing consumed
@@ -28,13 +24,13 @@ Result<std::uint16_t> LineInput::read_line(int fd, std::uint8_t* buffer, std::ui
     bool line_end = false;
     for (;;) {
         if (next_ == end_) {
-            const ssize_t got = ::read(fd, pending_, sizeof pending_);
-            if (got < 0) {
-                return R::failure(dos_code_for_errno(errno));
+            const R got = read_some(source, pending_, sizeof pending_);
+            if (!got.ok) {
+                return got;
             }
             next_ = 0;
-            end_ = static_cast<std::size_t>(got);
-            if (got == 0) {
+            end_ = got.value;
+            if (got.value == 0) {
                 dropping_ = false;  // the end of the input ends the line too
                 break;
             }

@@ -15,9 +15,15 @@ public:
     // 81-byte field exactly.
     static constexpr std::uint16_t MAX_LINE = 81;
 
-    // One line from fd: the first min(count, 81) bytes of its text followed
-    // by CR LF; what does not fit is dropped up to the line's end. 0 bytes at
-    // the end of the input; a read error gives its DOS code.
+    // Reads what the host input holds, at most capacity bytes: the count, 0
+    // at the end of the input, or the DOS code of a read error.
+    using ReadSome = Result<std::uint16_t> (*)(void* source, std::uint8_t* buffer, std::uint16_t capacity);
+
+    // One line from the host input: the first min(count, 81) bytes of its
+    // text followed by CR LF; what does not fit is dropped up to the line's
+    // end. 0 bytes at the end of the input; a read error gives its DOS code.
+    Result<std::uint16_t> read_line(ReadSome read_some, void* source, std::uint8_t* buffer, std::uint16_t count);
+    // The same from POSIX descriptor fd (host_line_input.cpp).
     Result<std::uint16_t> read_line(int fd, std::uint8_t* buffer, std::uint16_t count);
 
 private:

@@ -153,10 +153,11 @@ TEST(ExtractTest, SkippingAndTheEndOfInput) {
     EXPECT_EQ(x.dir.list(), (std::vector<std::string>{"ARCH.SIT", "d1"}));
 }
 
+#ifndef _WIN32  // names that differ in case only, and 80-byte paths from the root of C: (Windows: windows_test)
 TEST(ExtractTest, TypedNamesAreCompletedAndReplaceOldFiles) {
     Extraction x;
     x.dir.write("OLD.TXT", std::string(5000, 'o'));
-    mkdir(x.dir.file("sub").c_str(), 0755);
+    std::filesystem::create_directory(x.dir.file("sub"));
     const std::string name79(79, 'n');
     const std::string name80 = std::string(79, 'm') + "X";
     extract(x, three_entries(), {"/-", "E", "ARCH"},
@@ -173,6 +174,7 @@ TEST(ExtractTest, TypedNamesAreCompletedAndReplaceOldFiles) {
     EXPECT_TRUE(x.dir.exists(std::string(77, 'n')));
     EXPECT_TRUE(x.dir.exists(std::string(77, 'm')));
 }
+#endif
 
 TEST(ExtractTest, ForkLengthsAndCrcs) {
     ArchiveInputSpec layout;
@@ -333,6 +335,7 @@ TEST(ExtractTest, RefusedOutputFiles) {
     EXPECT_EQ(read_bytes(x.dir.file("ARCH.SIT")), build_archive(three_entries()));
 }
 
+#ifndef _WIN32  // POSIX links and RLIMIT_FSIZE (Windows' links: windows_test)
 TEST(ExtractTest, ArchiveReachedThroughALinkIsNotOverwritten) {
     Extraction x;
     x.dir.write("ARCH.SIT", build_archive(three_entries()));
@@ -357,6 +360,7 @@ TEST(ExtractTest, FileSizeLimitIsAShortWrite) {
     EXPECT_EQ(screen_body(r), USING + rsrc_prompt("MY FILE") + write_error("C:\\r", "Short write.  Disc full?"));
     EXPECT_EQ(read_bytes(dir.file("r")).size(), 600u);
 }
+#endif
 
 TEST(ExtractTest, ClosedStandardInputSkipsAfterThreeTries) {
     TempDir dir;

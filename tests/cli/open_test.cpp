@@ -26,10 +26,10 @@ TEST(OpenTest, NamesPathsAndReports) {
     dir.write("ARCH.SIT", one_entry_archive());
     dir.write("Mixed.Sit", one_entry_archive());
     dir.write("PLAIN", one_entry_archive());
-    mkdir(dir.file("OLD.DIR").c_str(), 0755);
-    mkdir(dir.file("sub").c_str(), 0755);
+    std::filesystem::create_directory(dir.file("OLD.DIR"));
+    std::filesystem::create_directory(dir.file("sub"));
     dir.write("sub/inner.sit", one_entry_archive());
-    mkdir(dir.file("FOLDER.SIT").c_str(), 0755);
+    std::filesystem::create_directory(dir.file("FOLDER.SIT"));
 
     ArchiveInputSpec bare_spec;
     bare_spec.entries = {EntryInput{}};
@@ -56,12 +56,14 @@ TEST(OpenTest, NamesPathsAndReports) {
         {"mixed", using_line("C:\\MIXED.SIT")},
         {"plain", using_line("C:\\PLAIN ")},
         {"c:plain", using_line("C:PLAIN ")},
+#ifndef _WIN32  // the root of C: is the start directory on POSIX only
         {"C:\\PLAIN", using_line("C:\\PLAIN ")},
+        {"\\OLD.DIR\\ARCH", open_error("C:\\OLD.DIR\\ARCH.SIT", "File not found")},
+#endif
         {"sub\\inner", using_line("C:\\SUB\\INNER.SIT")},
         {"sub/inner.sit", using_line("C:\\SUB/INNER.SIT ")},
         {"nothing", open_error("C:\\NOTHING.SIT", "File not found")},
         {"ARCH.DAT", open_error("C:\\ARCH.DAT ", "File not found")},
-        {"\\OLD.DIR\\ARCH", open_error("C:\\OLD.DIR\\ARCH.SIT", "File not found")},
         {"NODIR\\ARCH", open_error("C:\\NODIR\\ARCH ", "Path not found")},  // ".SIT" only after code 2
         {"A:ARCH", open_error("A:ARCH ", "Invalid drive was specified")},
         {"d:\\x\\arch", open_error("D:\\X\\ARCH ", "Invalid drive was specified")},
@@ -82,12 +84,14 @@ TEST(OpenTest, NamesPathsAndReports) {
     }
 }
 
+#ifndef _WIN32  // on Windows the start directory's own path takes part of the 80 bytes
 TEST(OpenTest, PathTooLongForTheExtensionIsReportedAsItStands) {
     TempDir dir;
     const std::string name(76, 'N');  // "C:\" + 76 leaves no room for ".SIT"
     const RunResult r = run_in(dir, {"L", name});
     EXPECT_EQ(screen_body(r), open_error("C:\\" + name + " ", "File not found"));
 }
+#endif
 
 TEST(OpenTest, ArchiveHeaderFileCountIsBigEndian) {
     // 01 02 is 258 entries: with two present the walk reads a third header.

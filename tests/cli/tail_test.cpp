@@ -105,6 +105,7 @@ TEST_F(TailTest, OperandsOfListingsEachListOnceMore) {
     }
 }
 
+#ifndef _WIN32  // Windows' whole command line, the program's name included, is at most 32767 characters
 TEST_F(TailTest, TailsUpToTheCursorLimitAreKeptLongerOnesRefused) {
     // 32767 characters: the archive name, then blanks and operands.
     std::string tail = "L ARCH";
@@ -119,7 +120,7 @@ TEST_F(TailTest, TailsUpToTheCursorLimitAreKeptLongerOnesRefused) {
     EXPECT_EQ(r.output, "");
 }
 
-TEST_F(TailTest, ClosedStandardOutputEndsTheListingNormally) {
+TEST_F(TailTest, ClosedStandardOutputEndsTheListingNormally) {  // a bash pipeline (Windows: windows_test)
     // Far more than a pipe holds, to a reader that takes one byte and goes away.
     std::string operands;
     for (int i = 0; i < 2000; ++i) operands += " A";
@@ -129,6 +130,7 @@ TEST_F(TailTest, ClosedStandardOutputEndsTheListingNormally) {
     EXPECT_EQ(dir.read("screen.txt"), BANNER + USING + CLOSING);
     EXPECT_EQ(dir.read("status.txt"), "0\n");
 }
+#endif
 
 }  // namespace
 }  // namespace quillow::test

@@ -19,7 +19,7 @@ struct InProcessResult {
 };
 
 // How the host platform serves the files: its host calls (nullptr: the
-// POSIX ones) and its mapping.
+// host's own, POSIX or Windows) and its mapping.
 struct HostFiles {
     const HostFileCalls* calls = nullptr;
     FileMapping mapping = FileMapping::fewer_calls;

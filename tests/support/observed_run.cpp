@@ -123,9 +123,13 @@ private:
     std::string fingerprint(const std::string& path) {
         struct stat status;
         if (::stat(path.c_str(), &status) != 0) return "?";
+#ifdef _WIN32  // no change time to trust: hashed every time
+        const std::string key = path + ":" + std::to_string(++snapshots_);
+#else
         const std::string key = path + ":" + std::to_string(status.st_size) + ":" +
                                 std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec) +
                                 ":" + std::to_string(status.st_ctim.tv_nsec);
+#endif
         auto& known = fingerprints_[path];
         if (known.first != key) {
             const std::string bytes = read_file(path);
@@ -148,6 +152,9 @@ private:
     std::string skip_;
     std::map<Handle, std::size_t> open_;
     std::map<std::string, std::pair<std::string, std::string>> fingerprints_;  // path: (key, fingerprint)  // handles of files made by create: their index in run_.written
+#ifdef _WIN32
+    unsigned long snapshots_ = 0;  // fingerprints taken, so no key repeats
+#endif
 };
 
 }  // namespace

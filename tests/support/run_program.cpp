@@ -40,6 +40,7 @@ RunResult run_program(const std::string& binary, const std::string& directory, c
             setrlimit(RLIMIT_FSIZE, &limit);
             signal(SIGXFSZ, SIG_IGN);
         }
+        for (const std::string& entry : options.environment) putenv(const_cast<char*>(entry.c_str()));
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(binary.c_str()));
         for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -94,14 +95,21 @@ RunResult run_program(const std::string& binary, const std::string& directory, c
             std::string& sink = fds[i].fd == out_pipe[0] ? result.output : result.screen;
             if (n > 0) {
                 sink.append(buffer, static_cast<std::size_t>(n));
-            } else {
+            }
+            const bool output_done = fds[i].fd == out_pipe[0] && options.output_limit >= 0 &&
+                                     result.output.size() >= static_cast<std::size_t>(options.output_limit);
+            if (n <= 0 || output_done) {
                 if (fds[i].fd == out_pipe[0]) out_open = false; else err_open = false;
+                if (output_done) {  // the reader goes away: the program's later writes meet a closed pipe
+                    close(out_pipe[0]);
+                    out_pipe[0] = -1;
+                }
                 --open_streams;
             }
         }
     }
     if (in_fd >= 0) close(in_fd);
-    close(out_pipe[0]);
+    if (out_pipe[0] >= 0) close(out_pipe[0]);
     close(err_pipe[0]);
     int status = 0;
     waitpid(child, &status, 0);

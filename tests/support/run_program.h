@@ -16,6 +16,9 @@ struct RunOptions {
     bool close_input = false;        // start with standard input closed
     long file_size_limit = -1;       // RLIMIT_FSIZE in bytes, -1 for none
     int timeout_seconds = 20;
+    std::vector<std::string> environment;  // "NAME=VALUE" entries added for the program
+    long output_limit = -1;          // close standard output after this many bytes, -1 for never
+    bool raw_paths = false;          // Windows: keep the start directory in shown paths (else shown as C:)
 };
 
 struct RunResult {

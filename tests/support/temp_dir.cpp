@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstring>
 #include <dirent.h>
-#include <ftw.h>
 #include <stdexcept>
+#ifndef _WIN32
+#include <ftw.h>
 #include <unistd.h>
+#endif
 
 namespace quillow::test {
 
+#ifndef _WIN32  // Windows makes and removes its directories in windows_temp_dir.cpp
 TempDir::TempDir() {
     char pattern[] = "/tmp/quillow-test-XXXXXX";
     if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
@@ -22,6 +25,7 @@ TempDir::~TempDir() {
     nftw(path_.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p), 0; }, 16,
          FTW_DEPTH | FTW_PHYS);
 }
+#endif
 
 void TempDir::write(const std::string& name, const std::vector<unsigned char>& bytes) const {
     std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
@@ -40,8 +44,7 @@ std::string TempDir::read(const std::string& name) const {
 }
 
 bool TempDir::exists(const std::string& name) const {
-    struct stat st {};
-    return lstat(file(name).c_str(), &st) == 0;
+    return entry_exists(file(name));
 }
 
 std::vector<std::string> TempDir::list() const {

@@ -1,4 +1,4 @@
-// A fresh directory under /tmp per test, removed with all it holds
+// A fresh directory under /tmp (on Windows its temporary folder) per test, removed with all it holds
 // afterwards (read-only files and folders included), and small file helpers.
 #pragma once
 
@@ -48,8 +48,9 @@ inline std::string read_file(const std::string& path) {
 
 // True when the directory entry exists (a dangling link counts).
 inline bool entry_exists(const std::string& path) {
-    struct stat status;
-    return ::lstat(path.c_str(), &status) == 0;
+    std::error_code error;  // a path the host cannot look up (too long, say) has no entry either
+    const std::filesystem::file_type type = std::filesystem::symlink_status(path, error).type();
+    return type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none;
 }
 
 // A DOS path as the platform takes it.

@@ -1,0 +1,40 @@
+# The host the build is for. POSIX builds leave out every windows_* source
+# (of src/platform and of the tests); Windows builds leave out the POSIX
+# host's files and the tests that cannot hold on Windows.
+if(WIN32)
+  set(QUILLOW_HOST_EXCLUDE "/(host_[^/]*|posix_[^/]*|dos_codes|directory_names)\\.cpp$")
+  set(QUILLOW_MAIN_SOURCE src/main_windows.cpp)
+  # One quillow.exe that needs no DLL beyond Windows' own.
+  add_link_options(-static)
+  set(QUILLOW_TEST_EXCLUDE_NAMES
+      run_program in_process  # POSIX forms of the test support; windows_* are Windows'
+      fault_world             # forwards to the POSIX file calls
+      file_mapping_exactness_test  # over the POSIX fault world (windows_platform_test compares the mappings)
+      full_disk_test          # a tmpfs in a private mount namespace
+      host_[a-z_]+_test       # the POSIX host's own tests; windows_platform_test is Windows'
+      fault_platform_test     # wraps HostPlatform over POSIX descriptors (the wrapper is host-independent)
+      fault_matrix_test       # counts descriptors in /proc/self/fd and needs RLIMIT_FSIZE
+      lzw_compress_interop_test  # runs the host's compress
+      terminal_test           # a POSIX pseudo-terminal
+      cli/damage_sweep_test   # RLIMIT_FSIZE bounds what the damaged lengths write
+      huge_length_test        # RLIMIT_FSIZE
+      replace_test            # POSIX entry kinds (links, FIFOs, sockets, devices); Windows' own in windows_cli_test
+      link_race_test)         # symbolic links planted by a second thread
+  list(JOIN QUILLOW_TEST_EXCLUDE_NAMES "|" names)
+  set(QUILLOW_TEST_EXCLUDE "/(${names})\\.cpp$")
+  # Test programs run under Wine, in a prefix of the build's own.
+  if(CMAKE_CROSSCOMPILING)
+    find_program(QUILLOW_WINE64 NAMES wine64 PATHS /usr/lib/wine)
+    find_program(QUILLOW_WINESERVER NAMES wineserver PATHS /usr/lib/wine)
+    set(QUILLOW_WINEPREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+    if(QUILLOW_WINE64 AND QUILLOW_WINESERVER)
+      set(QUILLOW_WINE_RUN sh ${PROJECT_SOURCE_DIR}/cmake/wine_run.sh ${QUILLOW_WINE64} ${QUILLOW_WINESERVER}
+          ${QUILLOW_WINEPREFIX})
+      set(CMAKE_CROSSCOMPILING_EMULATOR ${QUILLOW_WINE_RUN})
+    endif()
+  endif()
+else()
+  set(QUILLOW_HOST_EXCLUDE "/windows_[^/]*\\.cpp$")
+  set(QUILLOW_TEST_EXCLUDE "/windows_[^/]*\\.cpp$")
+  set(QUILLOW_MAIN_SOURCE src/main.cpp)
+endif()

@@ -1,0 +1,36 @@
+# The Windows zip: `cpack` in the windows build makes quillow-<version>-win64.zip
+# holding quillow.exe, the manual page as plain text (rendered by groff when
+# the program is built), README and LICENSE, in one folder.
+
+find_program(QUILLOW_GROFF groff)
+set(QUILLOW_MANUAL_TEXT ${CMAKE_CURRENT_BINARY_DIR}/quillow.txt)
+if(QUILLOW_GROFF)
+  # 80 columns, no hyphenation, no overstriking; CR LF line ends for Windows.
+  add_custom_command(OUTPUT ${QUILLOW_MANUAL_TEXT}
+    COMMAND sh -c "'${QUILLOW_GROFF}' -man -Tascii -rLL=80n -rHY=0 -P-cbou '${PROJECT_SOURCE_DIR}/docs/quillow.1' | sed 's/$/\\r/' > '${QUILLOW_MANUAL_TEXT}'"
+    DEPENDS ${PROJECT_SOURCE_DIR}/docs/quillow.1
+    COMMENT "Rendering the manual page as text"
+    VERBATIM)
+  add_custom_target(quillow_manual_text ALL DEPENDS ${QUILLOW_MANUAL_TEXT})
+  install(FILES ${QUILLOW_MANUAL_TEXT} DESTINATION . COMPONENT windows_zip)
+else()
+  message(WARNING "groff not found: the Windows zip will lack the manual page")
+endif()
+
+install(TARGETS quillow RUNTIME DESTINATION . COMPONENT windows_zip)
+install(FILES README.md DESTINATION . COMPONENT windows_zip)
+if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
+  install(FILES LICENSE DESTINATION . COMPONENT windows_zip)
+endif()
+
+set(CPACK_PACKAGE_NAME quillow)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Quillow developers")
+set(CPACK_GENERATOR ZIP)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_COMPONENTS_ALL windows_zip)
+set(CPACK_ARCHIVE_WINDOWS_ZIP_FILE_NAME quillow-${PROJECT_VERSION}-win64)
+set(CPACK_PACKAGE_FILE_NAME quillow-${PROJECT_VERSION}-win64)
+include(CPack)

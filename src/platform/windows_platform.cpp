@@ -1,0 +1,429 @@
+#include "platform/windows_platform.h"
+
+#include <cstring>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include "platform/dos_codes.h"
+#include "platform/windows_codes.h"
+#include "platform/windows_file_calls.h"
+
+namespace quillow {
+
+namespace {
+
+constexpr std::uint8_t BLANK = 0x20;
+constexpr int DIRECTORY_MAX = 64;  // what function 47h may write, NUL included
+
+ResultCode last_error() { return dos_code_for_windows_error(GetLastError()); }
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// The drive a path names with its "X:" (0 for A), or -1 for none.
+int drive_of(const char* path) {
+    const char letter = static_cast<char>(path[0] & ~0x20);  // ASCII upper case
+    if (letter >= 'A' && letter <= 'Z' && path[1] == ':') {
+        return letter - 'A';
+    }
+    return -1;
+}
+
+bool drive_present(int drive) { return drive >= 0 && drive < 26 && ((GetLogicalDrives() >> drive) & 1) != 0; }
+
+// Start of the last component of path: after its last separator or drive.
+std::size_t name_start(const char* path) {
+    std::size_t start = drive_of(path) >= 0 ? 2 : 0;
+    for (std::size_t i = start; path[i] != '\0'; ++i) {
+        if (is_separator(path[i])) {
+            start = i + 1;
+        }
+    }
+    return start;
+}
+
+struct FileIdentity {
+    DWORD volume = 0;
+    DWORD index_high = 0;
+    DWORD index_low = 0;
+    DWORD attributes = 0;
+};
+
+bool identify(HANDLE file, FileIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info)) {
+        return false;
+    }
+    identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow, info.dwFileAttributes};
+    return true;
+}
+
+Result<std::uint16_t> read_handle(void* source, std::uint8_t* buffer, std::uint16_t capacity) {
+    using R = Result<std::uint16_t>;
+    DWORD got = 0;
+    if (!ReadFile(static_cast<HANDLE>(source), buffer, capacity, &got, nullptr)) {
+        const DWORD error = GetLastError();
+        // A pipe whose writer has gone is at its end, as is a file.
+        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
+            return R::success(0);
+        }
+        return R::failure(dos_code_for_windows_error(error));
+    }
+    return R::success(static_cast<std::uint16_t>(got));
+}
+
+}  // namespace
+
+WindowsPlatform::WindowsPlatform(void* input, void* output, void* screen)
+    : WindowsPlatform(input, output, screen, windows_file_calls(), FileMapping::fewer_calls) {}
+
+WindowsPlatform::WindowsPlatform(void* input, void* output, void* screen, const HostFileCalls& calls,
+                                 FileMapping mapping)
+    : input_(input != nullptr ? input : GetStdHandle(STD_INPUT_HANDLE)),
+      output_(output != nullptr ? output : GetStdHandle(STD_OUTPUT_HANDLE)),
+      screen_(screen != nullptr ? screen : GetStdHandle(STD_ERROR_HANDLE)),
+      io_(calls, mapping) {}
+
+// argv holds the arguments after the program's name (the host entry passes
+// argc - 1 and argv + 1), so all of them are joined.
+void WindowsPlatform::set_command_tail(int argc, const char* const* argv) {
+    std::size_t length = 0;
+    for (int i = 0; i < argc; ++i) {
+        const std::size_t piece = std::strlen(argv[i]);
+        if (length + (i > 0 ? 1 : 0) + piece > MAX_TAIL) {
+            set_command_tail_text(nullptr, MAX_TAIL + 1);
+            return;
+        }
+        if (i > 0) {
+            tail_[length++] = BLANK;
+        }
+        std::memcpy(tail_.data() + length, argv[i], piece);
+        length += piece;
+    }
+    tail_length_ = static_cast<std::int16_t>(length);
+    tail_too_long_ = false;
+}
+
+void WindowsPlatform::set_command_tail_text(const char* text, std::size_t length) {
+    if (length > MAX_TAIL) {
+        tail_length_ = 0;
+        tail_too_long_ = true;
+        return;
+    }
+    if (length > 0) {
+        std::memcpy(tail_.data(), text, length);
+    }
+    tail_length_ = static_cast<std::int16_t>(length);
+    tail_too_long_ = false;
+}
+
+CommandTail WindowsPlatform::command_tail() { return {tail_.data(), tail_length_, tail_too_long_}; }
+
+std::uint8_t WindowsPlatform::dos_major_version() { return 5; }
+
+void* WindowsPlatform::standard_handle(Handle handle) const {
+    if (handle == STDIN_HANDLE) {
+        return input_;
+    }
+    if (handle == STDOUT_HANDLE) {
+        return output_;
+    }
+    return nullptr;
+}
+
+std::size_t WindowsPlatform::slot_of(Handle handle) const {
+    const int slot = handle - FIRST_FILE_HANDLE;
+    if (slot < 0 || slot >= static_cast<int>(MAX_OPEN_FILES) || files_[static_cast<std::size_t>(slot)] == nullptr) {
+        return MAX_OPEN_FILES;
+    }
+    return static_cast<std::size_t>(slot);
+}
+
+Status WindowsPlatform::take_path(const std::uint8_t* dos_path) {
+    std::size_t length = 0;
+    while (dos_path[length] != 0) {
+        if (length == PATH_BUFFER - 1) {
+            return Status::failure(dos_code::PATH_NOT_FOUND);
+        }
+        path_[length] = static_cast<char>(dos_path[length]);
+        ++length;
+    }
+    while (length > 0 && path_[length - 1] == BLANK) {
+        --length;
+    }
+    path_[length] = '\0';
+    // Windows answers 3 for a drive it lacks; DOS names the condition.
+    const int drive = drive_of(path_);
+    if (drive >= 0 && !drive_present(drive)) {
+        return Status::failure(dos_code::INVALID_DRIVE);
+    }
+    return Status::success();
+}
+
+Result<Handle> WindowsPlatform::adopt(void* file, FileUse use) {
+    for (std::size_t slot = 0; slot < MAX_OPEN_FILES; ++slot) {
+        if (files_[slot] == nullptr) {
+            files_[slot] = file;
+            io_.attach(slot, reinterpret_cast<NativeFile>(file), use);
+            return Result<Handle>::success(static_cast<Handle>(FIRST_FILE_HANDLE + static_cast<Handle>(slot)));
+        }
+    }
+    CloseHandle(file);
+    return Result<Handle>::failure(dos_code::NO_HANDLES);
+}
+
+Status WindowsPlatform::check_not_standard(void* file) const {
+    FileIdentity target;
+    if (!identify(file, target)) {
+        return Status::success();
+    }
+    for (void* standard : {input_, output_}) {
+        FileIdentity held;
+        if (standard != nullptr && standard != INVALID_HANDLE_VALUE && identify(standard, held) &&
+            held.volume == target.volume && held.index_high == target.index_high &&
+            held.index_low == target.index_low) {
+            return Status::failure(dos_code::ACCESS_DENIED);
+        }
+    }
+    return Status::success();
+}
+
+Result<Handle> WindowsPlatform::open_read(const std::uint8_t* path) {
+    io_.write_out();
+    if (Status taken = take_path(path); !taken.ok) {
+        return Result<Handle>::failure(taken.code);
+    }
+    // No write or delete sharing: while the program reads the archive,
+    // nobody (the program included) may change, replace or delete it.
+    // A directory cannot be opened this way, which gives DOS's code 5.
+    HANDLE file = CreateFileA(path_, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return Result<Handle>::failure(last_error());
+    }
+    return adopt(file, FileUse::read);
+}
+
+Result<Handle> WindowsPlatform::create(const std::uint8_t* path, std::uint16_t /*attributes*/) {
+    io_.write_out();
+    if (Status taken = take_path(path); !taken.ok) {
+        return Result<Handle>::failure(taken.code);
+    }
+    // The entry the delete before this removed is made again under its own
+    // name, so the case of a replaced file is kept.
+    if (deleted_path_[0] != '\0' && std::strcmp(path_, deleted_path_) == 0) {
+        const std::size_t start = name_start(path_);
+        const std::size_t name_length = std::strlen(deleted_name_);
+        if (start + name_length < PATH_BUFFER) {
+            std::memcpy(path_ + start, deleted_name_, name_length + 1);
+        }
+    }
+    deleted_path_[0] = '\0';
+    // A new entry or nothing: never an entry that is there, whatever it is.
+    HANDLE file = CreateFileA(path_, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+            return Result<Handle>::failure(dos_code::ACCESS_DENIED);
+        }
+        return Result<Handle>::failure(dos_code_for_windows_error(error));
+    }
+    // A device name (NUL, CON, ...) opens the device whatever the
+    // disposition: that is an entry that was there.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return Result<Handle>::failure(dos_code::ACCESS_DENIED);
+    }
+    return adopt(file, FileUse::create);
+}
+
+Status WindowsPlatform::remove(const std::uint8_t* path) {
+    io_.write_out();
+    deleted_path_[0] = '\0';
+    if (Status taken = take_path(path); !taken.ok) {
+        return taken;
+    }
+    // The entry itself (a link is not followed), opened for deleting: this
+    // fails with a sharing violation while anyone holds the file without
+    // delete sharing, the program's own archive and output file included.
+    HANDLE file = CreateFileA(path_, DELETE | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return Status::failure(last_error());  // a directory is refused here, with 5
+    }
+    FileIdentity identity;
+    Status allowed = Status::success();
+    if (!identify(file, identity) || (identity.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+        (identity.attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        allowed = Status::failure(dos_code::ACCESS_DENIED);  // a device, a directory, a read-only file
+    } else {
+        allowed = check_not_standard(file);
+    }
+    if (allowed.ok) {
+        // The entry's own name, for the create that follows.
+        WIN32_FIND_DATAA found;
+        HANDLE search = std::strpbrk(path_, "*?") == nullptr ? FindFirstFileA(path_, &found) : INVALID_HANDLE_VALUE;
+        if (search != INVALID_HANDLE_VALUE) {
+            FindClose(search);
+            std::memcpy(deleted_path_, path_, sizeof deleted_path_);
+            std::memcpy(deleted_name_, found.cFileName, sizeof deleted_name_);
+            deleted_name_[PATH_BUFFER - 1] = '\0';
+        }
+        FILE_DISPOSITION_INFO disposition{};
+        disposition.DeleteFile = TRUE;
+        if (!SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition)) {
+            allowed = Status::failure(last_error());
+            deleted_path_[0] = '\0';
+        }
+    }
+    CloseHandle(file);
+    return allowed;
+}
+
+Status WindowsPlatform::close(Handle handle) {
+    io_.write_out();
+    HANDLE file = nullptr;
+    if (handle == STDIN_HANDLE) {
+        file = input_;
+        input_ = nullptr;
+    } else if (handle == STDOUT_HANDLE) {
+        file = output_;
+        output_ = nullptr;
+    } else {
+        const std::size_t slot = slot_of(handle);
+        if (slot == MAX_OPEN_FILES) {
+            return Status::failure(dos_code::INVALID_HANDLE);
+        }
+        files_[slot] = nullptr;
+        return io_.close(slot);  // the handle is released even when the close reports an error
+    }
+    if (file == nullptr) {
+        return Status::failure(dos_code::INVALID_HANDLE);
+    }
+    return io_.calls().close(io_.calls().context, reinterpret_cast<NativeFile>(file));
+}
+
+Result<std::uint32_t> WindowsPlatform::seek(Handle handle, SeekOrigin origin, std::uint32_t offset) {
+    using R = Result<std::uint32_t>;
+    if (const std::size_t slot = slot_of(handle); slot != MAX_OPEN_FILES) {
+        return io_.seek(slot, origin, offset);
+    }
+    io_.write_out();
+    HANDLE file = standard_handle(handle);
+    if (file == nullptr) {
+        return R::failure(dos_code::INVALID_HANDLE);
+    }
+    const std::int64_t distance = origin == SeekOrigin::start
+                                      ? static_cast<std::int64_t>(offset)
+                                      : static_cast<std::int64_t>(static_cast<std::int32_t>(offset));
+    const Result<std::uint64_t> position =
+        io_.calls().seek(io_.calls().context, reinterpret_cast<NativeFile>(file), distance, origin);
+    if (!position.ok) {
+        return R::failure(position.code);
+    }
+    return R::success(static_cast<std::uint32_t>(position.value));  // DOS's position register is 32 bits
+}
+
+Result<std::uint16_t> WindowsPlatform::read(Handle handle, std::uint8_t* buffer, std::uint16_t count) {
+    using R = Result<std::uint16_t>;
+    if (const std::size_t slot = slot_of(handle); slot != MAX_OPEN_FILES) {
+        return io_.read(slot, buffer, count);
+    }
+    io_.write_out();
+    if (handle == STDIN_HANDLE) {
+        return input_lines_.read_line(read_handle, input_, buffer, count);
+    }
+    HANDLE file = standard_handle(handle);
+    if (file == nullptr) {
+        return R::failure(dos_code::INVALID_HANDLE);
+    }
+    const Result<std::uint32_t> got =
+        io_.calls().read(io_.calls().context, reinterpret_cast<NativeFile>(file), buffer, count);
+    return got.ok ? R::success(static_cast<std::uint16_t>(got.value)) : R::failure(got.code);
+}
+
+Result<std::uint16_t> WindowsPlatform::write(Handle handle, const std::uint8_t* buffer, std::uint16_t count) {
+    using R = Result<std::uint16_t>;
+    if (const std::size_t slot = slot_of(handle); slot != MAX_OPEN_FILES) {
+        return io_.write(slot, buffer, count);
+    }
+    io_.write_out();
+    HANDLE file = standard_handle(handle);
+    if (file == nullptr) {
+        return R::failure(dos_code::INVALID_HANDLE);
+    }
+    const Result<std::uint32_t> put =
+        io_.calls().write(io_.calls().context, reinterpret_cast<NativeFile>(file), buffer, count);
+    return put.ok ? R::success(static_cast<std::uint16_t>(put.value)) : R::failure(put.code);
+}
+
+std::uint8_t WindowsPlatform::current_drive() {
+    char directory[PATH_BUFFER];
+    const DWORD length = GetCurrentDirectoryA(sizeof directory, directory);
+    const int drive = length > 0 && length < sizeof directory ? drive_of(directory) : -1;
+    if (drive >= 0) {
+        return static_cast<std::uint8_t>(drive);
+    }
+    // A current directory without a drive letter (a network path) has no
+    // DOS name: answering a drive Windows lacks makes every name the
+    // program completes fail with code 15, where any drive it has would
+    // lead to some other folder's files.
+    for (int absent = 25; absent >= 0; --absent) {
+        if (!drive_present(absent)) {
+            return static_cast<std::uint8_t>(absent);
+        }
+    }
+    return 2;  // every letter in use: nothing safer to answer
+}
+
+bool WindowsPlatform::current_directory(std::uint8_t drive, std::uint8_t* directory) {
+    const int index = drive == 0 ? current_drive() : drive - 1;
+    if (!drive_present(index)) {
+        return false;
+    }
+    // "X:." is the drive's current directory: the process's own for its
+    // drive, the one Windows keeps for each other drive.
+    const char query[] = {static_cast<char>('A' + index), ':', '.', '\0'};
+    char full[PATH_BUFFER];
+    DWORD length = GetFullPathNameA(query, sizeof full, full, nullptr);
+    if (length < 3 || length >= sizeof full) {
+        return false;
+    }
+    // DOS's 64 bytes hold a long directory by its short (8.3) name, the
+    // name DOS programs have always seen on Windows.
+    if (length - 3 >= static_cast<DWORD>(DIRECTORY_MAX)) {
+        char brief[PATH_BUFFER];
+        length = GetShortPathNameA(full, brief, sizeof brief);
+        if (length == 0 || length >= sizeof brief || length - 3 >= static_cast<DWORD>(DIRECTORY_MAX)) {
+            return false;
+        }
+        std::memcpy(full, brief, length + 1);
+    }
+    std::memcpy(directory, full + 3, length - 3 + 1);  // without "X:\"
+    return true;
+}
+
+std::uint8_t WindowsPlatform::video_mode() { return 3; }  // 80x25 text: the console prints in colour 0
+
+std::uint8_t WindowsPlatform::active_page() { return 0; }
+
+void WindowsPlatform::teletype(const std::uint8_t* text, std::uint16_t count, std::uint8_t /*page*/,
+                               std::uint8_t /*colour*/) {
+    io_.write_out();
+    // The screen takes the whole run or, when it is gone, nothing more:
+    // output to the screen cannot fail.
+    std::uint16_t done = 0;
+    while (done < count) {
+        DWORD put = 0;
+        if (!WriteFile(screen_, text + done, count - done, &put, nullptr) || put == 0) {
+            return;
+        }
+        done = static_cast<std::uint16_t>(done + put);
+    }
+}
+
+}  // namespace quillow
