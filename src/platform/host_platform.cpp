@@ -15,7 +15,6 @@ namespace quillow {
 namespace {
 
 constexpr int FIRST_FILE_FD = 3;  // below it: the host's standard descriptors
-constexpr std::uint8_t BLANK = 0x20;
 
 }  // namespace
 
@@ -28,44 +27,7 @@ HostPlatform::HostPlatform(const char* root, int input_fd, int output_fd, int sc
     path_.set_root(root != nullptr ? root : "");
 }
 
-// argv holds the arguments after the program's name (the host entry passes
-// argc - 1 and argv + 1), so all of them are joined.
-void HostPlatform::set_command_tail(int argc, const char* const* argv) {
-    std::size_t length = 0;
-    for (int i = 0; i < argc; ++i) {
-        if (i > 0) {
-            if (length == MAX_TAIL) {
-                set_command_tail_text(nullptr, MAX_TAIL + 1);
-                return;
-            }
-            tail_[length++] = BLANK;
-        }
-        for (const char* c = argv[i]; *c != '\0'; ++c) {
-            if (length == MAX_TAIL) {
-                set_command_tail_text(nullptr, MAX_TAIL + 1);
-                return;
-            }
-            tail_[length++] = static_cast<std::uint8_t>(*c);
-        }
-    }
-    tail_length_ = static_cast<std::int16_t>(length);
-    tail_too_long_ = false;
-}
-
-void HostPlatform::set_command_tail_text(const char* text, std::size_t length) {
-    if (length > MAX_TAIL) {
-        tail_length_ = 0;
-        tail_too_long_ = true;
-        return;
-    }
-    if (length > 0) {
-        std::memcpy(tail_.data(), text, length);
-    }
-    tail_length_ = static_cast<std::int16_t>(length);
-    tail_too_long_ = false;
-}
-
-CommandTail HostPlatform::command_tail() { return {tail_.data(), tail_length_, tail_too_long_}; }
+CommandTail HostPlatform::command_tail() { return tail_.tail(); }
 
 std::uint8_t HostPlatform::dos_major_version() { return 5; }
 

@@ -15,13 +15,14 @@
 #include "platform/host_path.h"
 #include "platform/line_input.h"
 #include "platform/platform.h"
+#include "platform/tail_buffer.h"
 
 namespace quillow {
 
 class HostPlatform final : public Platform {
 public:
     // Longest tail kept: the signed 16-bit count of the tail cursor.
-    static constexpr std::size_t MAX_TAIL = 32767;
+    static constexpr std::size_t MAX_TAIL = TailBuffer::MAX_TAIL;
 
     // root: host directory that stands for C:\ (the start directory).
     // The descriptors stand for DOS handles 0 and 1 and for the screen.
@@ -36,9 +37,9 @@ public:
 
     // The tail from the arguments after the program's name, joined with
     // single blanks. A tail longer than MAX_TAIL is marked too long.
-    void set_command_tail(int argc, const char* const* argv);
+    void set_command_tail(int argc, const char* const* argv) { tail_.set_arguments(argc, argv); }
     // The tail as one text (tests, fuzzing).
-    void set_command_tail_text(const char* text, std::size_t length);
+    void set_command_tail_text(const char* text, std::size_t length) { tail_.set_text(text, length); }
 
     std::uint8_t dos_major_version() override;
     Result<Handle> open_read(const std::uint8_t* path) override;
@@ -106,9 +107,7 @@ private:
     LineInput input_;
     std::array<OpenFile, MAX_OPEN_FILES> open_files_{};
     BufferedFiles files_;
-    std::array<std::uint8_t, MAX_TAIL> tail_{};
-    std::int16_t tail_length_ = 0;
-    bool tail_too_long_ = false;
+    TailBuffer tail_;
 };
 
 }  // namespace quillow

@@ -86,40 +86,7 @@ WindowsPlatform::WindowsPlatform(void* input, void* output, void* screen, const 
       screen_(screen != nullptr ? screen : GetStdHandle(STD_ERROR_HANDLE)),
       io_(calls, mapping) {}
 
-// argv holds the arguments after the program's name (the host entry passes
-// argc - 1 and argv + 1), so all of them are joined.
-void WindowsPlatform::set_command_tail(int argc, const char* const* argv) {
-    std::size_t length = 0;
-    for (int i = 0; i < argc; ++i) {
-        const std::size_t piece = std::strlen(argv[i]);
-        if (length + (i > 0 ? 1 : 0) + piece > MAX_TAIL) {
-            set_command_tail_text(nullptr, MAX_TAIL + 1);
-            return;
-        }
-        if (i > 0) {
-            tail_[length++] = BLANK;
-        }
-        std::memcpy(tail_.data() + length, argv[i], piece);
-        length += piece;
-    }
-    tail_length_ = static_cast<std::int16_t>(length);
-    tail_too_long_ = false;
-}
-
-void WindowsPlatform::set_command_tail_text(const char* text, std::size_t length) {
-    if (length > MAX_TAIL) {
-        tail_length_ = 0;
-        tail_too_long_ = true;
-        return;
-    }
-    if (length > 0) {
-        std::memcpy(tail_.data(), text, length);
-    }
-    tail_length_ = static_cast<std::int16_t>(length);
-    tail_too_long_ = false;
-}
-
-CommandTail WindowsPlatform::command_tail() { return {tail_.data(), tail_length_, tail_too_long_}; }
+CommandTail WindowsPlatform::command_tail() { return tail_.tail(); }
 
 std::uint8_t WindowsPlatform::dos_major_version() { return 5; }
 

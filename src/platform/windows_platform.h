@@ -14,13 +14,14 @@
 #include "platform/host_file_calls.h"
 #include "platform/line_input.h"
 #include "platform/platform.h"
+#include "platform/tail_buffer.h"
 
 namespace quillow {
 
 class WindowsPlatform final : public Platform {
 public:
     // Longest tail kept: the signed 16-bit count of the tail cursor.
-    static constexpr std::size_t MAX_TAIL = 32767;
+    static constexpr std::size_t MAX_TAIL = TailBuffer::MAX_TAIL;
 
     // The handles standing for DOS handles 0 and 1 and for the screen;
     // nullptr takes the process's standard input, output and error.
@@ -31,9 +32,9 @@ public:
 
     // The tail from the arguments after the program's name, as the C
     // runtime split the command line, joined with single blanks.
-    void set_command_tail(int argc, const char* const* argv);
+    void set_command_tail(int argc, const char* const* argv) { tail_.set_arguments(argc, argv); }
     // The tail as one text (tests).
-    void set_command_tail_text(const char* text, std::size_t length);
+    void set_command_tail_text(const char* text, std::size_t length) { tail_.set_text(text, length); }
 
     std::uint8_t dos_major_version() override;
     Result<Handle> open_read(const std::uint8_t* path) override;
@@ -83,9 +84,7 @@ private:
     // that a create of the same path makes the entry again as it was named.
     char deleted_path_[PATH_BUFFER] = {};
     char deleted_name_[PATH_BUFFER] = {};
-    std::array<std::uint8_t, MAX_TAIL> tail_{};
-    std::int16_t tail_length_ = 0;
-    bool tail_too_long_ = false;
+    TailBuffer tail_;
 };
 
 }  // namespace quillow
