@@ -22,7 +22,7 @@
 
 #include "corpora.h"
 #include "decoders/decoder.h"
-#include "platform/host_platform.h"
+#include "platform/posix/host_platform.h"
 #include "runtime/dos_file.h"
 #include "support/memory_platform.h"
 

@@ -6,8 +6,8 @@
 
 #include "frontend/program_entry.h"
 #include "frontend/program_state.h"
-#include "platform/host_platform.h"
-#include "platform/host_signals.h"
+#include "platform/posix/host_platform.h"
+#include "platform/posix/host_signals.h"
 
 namespace {
 

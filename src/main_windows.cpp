@@ -3,7 +3,7 @@
 // ends with return code 0.
 #include "frontend/program_entry.h"
 #include "frontend/program_state.h"
-#include "platform/windows_platform.h"
+#include "platform/windows/windows_platform.h"
 
 // The C runtime hands the arguments over as typed: no expansion of * and ?,
 // which would turn one name into many.

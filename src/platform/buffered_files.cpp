@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/dos_codes.h"
+#include "platform/posix/errno_codes.h"
 
 namespace quillow {
 

@@ -1,5 +1,5 @@
 // The host calls the file I/O policy (buffered_files.h) is written over: one
-// small table per host (posix_file_calls.h; a Windows table alike), which
+// small table per host (posix/posix_file_calls.h, windows/windows_file_calls.h), which
 // tests replace to make any call fail. Host-neutral types only: a file is an
 // opaque number, offsets are 64-bit, and every failure is already a DOS code.
 #pragma once

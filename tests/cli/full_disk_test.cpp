@@ -16,7 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/posix_file_calls.h"
+#include "platform/posix/posix_file_calls.h"
 #include "support/archive_builder.h"
 #include "support/in_process.h"
 #include "support/run_program.h"

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/dos_codes.h"
-#include "platform/posix_file_calls.h"
+#include "platform/posix/errno_codes.h"
+#include "platform/posix/posix_file_calls.h"
 
 namespace quillow::test {
 

@@ -8,8 +8,8 @@
 
 #include "frontend/program_entry.h"
 #include "frontend/program_state.h"
-#include "platform/host_platform.h"
-#include "platform/posix_file_calls.h"
+#include "platform/posix/host_platform.h"
+#include "platform/posix/posix_file_calls.h"
 
 namespace quillow::test {
 

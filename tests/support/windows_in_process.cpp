@@ -8,8 +8,8 @@
 
 #include "frontend/program_entry.h"
 #include "frontend/program_state.h"
-#include "platform/windows_file_calls.h"
-#include "platform/windows_platform.h"
+#include "platform/windows/windows_file_calls.h"
+#include "platform/windows/windows_platform.h"
 #include "support/windows_paths.h"
 
 namespace quillow::test {

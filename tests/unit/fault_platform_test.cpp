@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "support/fault_platform.h"
-#include "platform/host_platform.h"
+#include "platform/posix/host_platform.h"
 #include "support/temp_dir.h"
 
 namespace quillow {

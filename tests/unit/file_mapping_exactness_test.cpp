@@ -19,8 +19,8 @@
 #include <unistd.h>
 
 #include "platform/buffered_files.h"
-#include "platform/host_platform.h"
-#include "platform/posix_file_calls.h"
+#include "platform/posix/host_platform.h"
+#include "platform/posix/posix_file_calls.h"
 #include "support/archive_builder.h"
 #include "support/fault_world.h"
 #include "support/observed_run.h"

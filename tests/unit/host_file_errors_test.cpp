@@ -11,9 +11,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/dos_codes.h"
-#include "platform/host_platform.h"
-#include "platform/host_signals.h"
+#include "platform/posix/errno_codes.h"
+#include "platform/posix/host_platform.h"
+#include "platform/posix/host_signals.h"
 #include "support/temp_dir.h"
 
 namespace quillow {

@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/host_platform.h"
+#include "platform/posix/host_platform.h"
 #include "support/temp_dir.h"
 
 namespace quillow {

@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/host_platform.h"
+#include "platform/posix/host_platform.h"
 #include "support/temp_dir.h"
 
 namespace quillow {

@@ -10,9 +10,9 @@
 #include <string>
 #include <windows.h>
 
-#include "platform/windows_codes.h"
-#include "platform/windows_file_calls.h"
-#include "platform/windows_platform.h"
+#include "platform/windows/windows_codes.h"
+#include "platform/windows/windows_file_calls.h"
+#include "platform/windows/windows_platform.h"
 #include "support/archive_builder.h"
 #include "support/observed_run.h"
 #include "support/sample_data.h"

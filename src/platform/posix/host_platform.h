@@ -12,7 +12,7 @@
 
 #include "platform/buffered_files.h"
 #include "platform/host_file_calls.h"
-#include "platform/host_path.h"
+#include "platform/posix/host_path.h"
 #include "platform/line_input.h"
 #include "platform/platform.h"
 #include "platform/tail_buffer.h"

@@ -1,4 +1,4 @@
-#include "platform/windows_platform.h"
+#include "platform/windows/windows_platform.h"
 
 #include <cstring>
 
@@ -7,9 +7,9 @@
 #endif
 #include <windows.h>
 
-#include "platform/dos_codes.h"
-#include "platform/windows_codes.h"
-#include "platform/windows_file_calls.h"
+#include "platform/posix/errno_codes.h"
+#include "platform/windows/windows_codes.h"
+#include "platform/windows/windows_file_calls.h"
 
 namespace quillow {
 

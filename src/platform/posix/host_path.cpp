@@ -1,4 +1,4 @@
-#include "platform/host_path.h"
+#include "platform/posix/host_path.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/dos_codes.h"
+#include "platform/posix/errno_codes.h"
 
 namespace quillow {
 

@@ -1,4 +1,4 @@
-#include "platform/posix_file_calls.h"
+#include "platform/posix/posix_file_calls.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/dos_codes.h"
+#include "platform/posix/errno_codes.h"
 
 namespace quillow {
 

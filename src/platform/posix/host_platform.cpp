@@ -1,4 +1,4 @@
-#include "platform/host_platform.h"
+#include "platform/posix/host_platform.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/dos_codes.h"
-#include "platform/posix_file_calls.h"
+#include "platform/posix/errno_codes.h"
+#include "platform/posix/posix_file_calls.h"
 
 namespace quillow {
 

@@ -1,6 +1,6 @@
-#include "platform/windows_codes.h"
+#include "platform/windows/windows_codes.h"
 
-#include "platform/dos_codes.h"
+#include "platform/posix/errno_codes.h"
 
 namespace quillow {
 

@@ -1,11 +1,11 @@
-#include "platform/windows_file_calls.h"
+#include "platform/windows/windows_file_calls.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
 
-#include "platform/windows_codes.h"
+#include "platform/windows/windows_codes.h"
 
 namespace quillow {
 

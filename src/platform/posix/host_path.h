@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "platform/directory_names.h"
+#include "platform/posix/directory_names.h"
 #include "platform/result.h"
 
 namespace quillow {

@@ -1,7 +1,7 @@
 #include <cerrno>
 #include <unistd.h>
 
-#include "platform/dos_codes.h"
+#include "platform/posix/errno_codes.h"
 #include "platform/line_input.h"
 
 namespace quillow {

@@ -1,4 +1,4 @@
-#include "platform/directory_names.h"
+#include "platform/posix/directory_names.h"
 
 namespace quillow {
 

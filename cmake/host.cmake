@@ -1,8 +1,9 @@
-# The host the build is for. POSIX builds leave out every windows_* source
-# (of src/platform and of the tests); Windows builds leave out the POSIX
-# host's files and the tests that cannot hold on Windows.
+# The host the build is for: its folder of the host layer (src/platform/posix
+# or src/platform/windows) and its program entry. POSIX builds leave out the
+# Windows forms of the test support; Windows builds leave out the tests that
+# cannot hold on Windows.
 if(WIN32)
-  set(QUILLOW_HOST_EXCLUDE "/(host_[^/]*|posix_[^/]*|dos_codes|directory_names)\\.cpp$")
+  set(QUILLOW_HOST windows)
   set(QUILLOW_MAIN_SOURCE src/main_windows.cpp)
   # One quillow.exe that needs no DLL beyond Windows' own.
   add_link_options(-static)
@@ -34,7 +35,7 @@ if(WIN32)
     endif()
   endif()
 else()
-  set(QUILLOW_HOST_EXCLUDE "/windows_[^/]*\\.cpp$")
+  set(QUILLOW_HOST posix)
   set(QUILLOW_TEST_EXCLUDE "/windows_[^/]*\\.cpp$")
   set(QUILLOW_MAIN_SOURCE src/main.cpp)
 endif()
