@@ -9,6 +9,10 @@
 //       builder's encoders). With LZW_STREAM (the output of compress -b14
 //       for FILE), the method-2 fork holds that stream less its 3-byte
 //       header instead, so both programs decode the same codes.
+//   make_bench_archive wrap BARE OUT [OFFSET=BYTE]...
+//       OUT holds the bare archive BARE in a MacBinary wrapper (type and
+//       creator SIT!, the archive from byte 128), with each byte OFFSET of
+//       OUT (decimal) set to BYTE (hexadecimal): a damaged copy.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +22,7 @@
 #include <string>
 
 #include "corpora.h"
+#include "support/archive_builder.h"
 
 namespace {
 
@@ -76,14 +81,39 @@ int make_archives(const char* data_path, const std::string& base, const char* lz
     return 0;
 }
 
+int wrap_archive(const char* bare_path, const char* out_path, char** edits, int edit_count) {
+    Bytes bare;
+    if (!read_file(bare_path, bare)) {
+        std::fprintf(stderr, "cannot read %s\n", bare_path);
+        return 1;
+    }
+    Bytes out = quillow::test::wrap_macbinary(bare);
+    for (int i = 0; i < edit_count; ++i) {
+        char* end = nullptr;
+        const unsigned long offset = std::strtoul(edits[i], &end, 10);
+        if (end == edits[i] || *end != '=' || offset >= out.size()) {
+            std::fprintf(stderr, "bad edit %s (OFFSET=BYTE, OFFSET below %zu)\n", edits[i], out.size());
+            return 2;
+        }
+        out[offset] = static_cast<std::uint8_t>(std::strtoul(end + 1, nullptr, 16));
+    }
+    if (!write_file(out_path, out)) {
+        std::fprintf(stderr, "cannot write %s\n", out_path);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "corpus") == 0) return make_corpus_file(argv[2], argv[3], argv[4]);
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "archives") == 0)
         return make_archives(argv[2], std::string(argv[3]) + "/" + argv[4], argc == 6 ? argv[5] : nullptr);
+    if (argc >= 4 && std::strcmp(argv[1], "wrap") == 0) return wrap_archive(argv[2], argv[3], argv + 4, argc - 4);
     std::fprintf(stderr,
                  "usage: make_bench_archive corpus text|binary|random SIZE FILE\n"
-                 "       make_bench_archive archives FILE DIR PREFIX [LZW_STREAM]\n");
+                 "       make_bench_archive archives FILE DIR PREFIX [LZW_STREAM]\n"
+                 "       make_bench_archive wrap BARE OUT [OFFSET=BYTE]...\n");
     return 2;
 }
