@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/dos_codes.h"
+#include "platform/posix_file_calls.h"
 
 namespace quillow {
 
@@ -19,7 +20,11 @@ constexpr std::uint8_t BLANK = 0x20;
 }  // namespace
 
 HostPlatform::HostPlatform(const char* root, int input_fd, int output_fd, int screen_fd)
-    : input_fd_(input_fd), output_fd_(output_fd), screen_fd_(screen_fd) {
+    : HostPlatform(root, input_fd, output_fd, screen_fd, posix_file_calls(), FileMapping::fewer_calls) {}
+
+HostPlatform::HostPlatform(const char* root, int input_fd, int output_fd, int screen_fd, const HostFileCalls& calls,
+                           FileMapping mapping)
+    : input_fd_(input_fd), output_fd_(output_fd), screen_fd_(screen_fd), files_(calls, mapping) {
     path_.set_root(root != nullptr ? root : "");
 }
 
@@ -79,7 +84,16 @@ int HostPlatform::descriptor(Handle handle) const {
     return -1;
 }
 
-Result<Handle> HostPlatform::adopt(int fd) {
+std::size_t HostPlatform::slot_of(Handle handle) const {
+    for (std::size_t slot = 0; slot < MAX_OPEN_FILES; ++slot) {
+        if (open_files_[slot].fd >= FIRST_FILE_FD && open_files_[slot].fd == handle) {
+            return slot;
+        }
+    }
+    return MAX_OPEN_FILES;
+}
+
+Result<Handle> HostPlatform::adopt(int fd, FileUse use) {
     using R = Result<Handle>;
     // A descriptor below 3 (a standard one left closed by whoever started
     // us) would pass for handle 0 or 1, or take the screen's place.
@@ -106,9 +120,10 @@ Result<Handle> HostPlatform::adopt(int fd) {
         ::close(fd);
         return R::failure(dos_code::NO_HANDLES);
     }
-    for (OpenFile& file : open_files_) {
-        if (file.fd < 0) {
-            file = {fd, status.st_dev, status.st_ino};
+    for (std::size_t slot = 0; slot < MAX_OPEN_FILES; ++slot) {
+        if (open_files_[slot].fd < 0) {
+            open_files_[slot] = {fd, status.st_dev, status.st_ino};
+            files_.attach(slot, fd, use);
             return R::success(static_cast<Handle>(fd));
         }
     }
@@ -145,6 +160,7 @@ Status HostPlatform::check_replaceable(const char* path) const {
 }
 
 Result<Handle> HostPlatform::open_read(const std::uint8_t* path) {
+    files_.write_out();
     if (Status found = path_.resolve(path); !found.ok) {
         return Result<Handle>::failure(found.code);
     }
@@ -152,10 +168,11 @@ Result<Handle> HostPlatform::open_read(const std::uint8_t* path) {
     if (fd < 0) {
         return Result<Handle>::failure(dos_code_for_errno(errno));
     }
-    return adopt(fd);
+    return adopt(fd, FileUse::read);
 }
 
 Result<Handle> HostPlatform::create(const std::uint8_t* path, std::uint16_t /*attributes*/) {
+    files_.write_out();
     if (Status found = path_.resolve(path); !found.ok) {
         return Result<Handle>::failure(found.code);
     }
@@ -166,10 +183,11 @@ Result<Handle> HostPlatform::create(const std::uint8_t* path, std::uint16_t /*at
     if (fd < 0) {
         return Result<Handle>::failure(dos_code_for_errno(errno));
     }
-    return adopt(fd);
+    return adopt(fd, FileUse::create);
 }
 
 Status HostPlatform::remove(const std::uint8_t* path) {
+    files_.write_out();
     if (Status found = path_.resolve(path); !found.ok) {
         return found;
     }
@@ -183,6 +201,7 @@ Status HostPlatform::remove(const std::uint8_t* path) {
 }
 
 Status HostPlatform::close(Handle handle) {
+    files_.write_out();
     int fd = -1;
     if (handle == STDIN_HANDLE) {
         fd = input_fd_;
@@ -191,45 +210,42 @@ Status HostPlatform::close(Handle handle) {
         fd = output_fd_;
         output_fd_ = -1;
     } else {
-        for (OpenFile& file : open_files_) {
-            if (file.fd >= FIRST_FILE_FD && file.fd == handle) {
-                fd = file.fd;
-                file = OpenFile{};
-                break;
-            }
-        }
-        if (fd < 0) {
+        const std::size_t slot = slot_of(handle);
+        if (slot == MAX_OPEN_FILES) {
             return Status::failure(dos_code::INVALID_HANDLE);
         }
+        open_files_[slot] = OpenFile{};
+        return files_.close(slot);  // the descriptor is released even when close reports an error
     }
-    // The descriptor is released even when close reports an error.
-    if (::close(fd) != 0) {
-        return Status::failure(dos_code_for_errno(errno));
-    }
-    return Status::success();
+    return files_.calls().close(files_.calls().context, fd);
 }
 
 Result<std::uint32_t> HostPlatform::seek(Handle handle, SeekOrigin origin, std::uint32_t offset) {
     using R = Result<std::uint32_t>;
+    if (const std::size_t slot = slot_of(handle); slot != MAX_OPEN_FILES) {
+        return files_.seek(slot, origin, offset);
+    }
+    files_.write_out();
     const int fd = descriptor(handle);
     if (fd < 0) {
         return R::failure(dos_code::INVALID_HANDLE);
     }
-    off_t distance = static_cast<off_t>(offset);
-    int whence = SEEK_SET;
-    if (origin != SeekOrigin::start) {
-        distance = static_cast<off_t>(static_cast<std::int32_t>(offset));
-        whence = origin == SeekOrigin::current ? SEEK_CUR : SEEK_END;
+    const std::int64_t distance = origin == SeekOrigin::start
+                                      ? static_cast<std::int64_t>(offset)
+                                      : static_cast<std::int64_t>(static_cast<std::int32_t>(offset));
+    const Result<std::uint64_t> position = files_.calls().seek(files_.calls().context, fd, distance, origin);
+    if (!position.ok) {
+        return R::failure(position.code);
     }
-    const off_t position = ::lseek(fd, distance, whence);
-    if (position < 0) {
-        return R::failure(dos_code_for_errno(errno));
-    }
-    return R::success(static_cast<std::uint32_t>(position));  // DOS's position register is 32 bits
+    return R::success(static_cast<std::uint32_t>(position.value));  // DOS's position register is 32 bits
 }
 
 Result<std::uint16_t> HostPlatform::read(Handle handle, std::uint8_t* buffer, std::uint16_t count) {
     using R = Result<std::uint16_t>;
+    if (const std::size_t slot = slot_of(handle); slot != MAX_OPEN_FILES) {
+        return files_.read(slot, buffer, count);
+    }
+    files_.write_out();
     if (handle == STDIN_HANDLE) {
         return input_.read_line(input_fd_, buffer, count);
     }
@@ -237,24 +253,22 @@ Result<std::uint16_t> HostPlatform::read(Handle handle, std::uint8_t* buffer, st
     if (fd < 0) {
         return R::failure(dos_code::INVALID_HANDLE);
     }
-    const ssize_t got = ::read(fd, buffer, count);
-    if (got < 0) {
-        return R::failure(dos_code_for_errno(errno));
-    }
-    return R::success(static_cast<std::uint16_t>(got));
+    const Result<std::uint32_t> got = files_.calls().read(files_.calls().context, fd, buffer, count);
+    return got.ok ? R::success(static_cast<std::uint16_t>(got.value)) : R::failure(got.code);
 }
 
 Result<std::uint16_t> HostPlatform::write(Handle handle, const std::uint8_t* buffer, std::uint16_t count) {
     using R = Result<std::uint16_t>;
+    if (const std::size_t slot = slot_of(handle); slot != MAX_OPEN_FILES) {
+        return files_.write(slot, buffer, count);
+    }
+    files_.write_out();
     const int fd = descriptor(handle);
     if (fd < 0) {
         return R::failure(dos_code::INVALID_HANDLE);
     }
-    const ssize_t put = ::write(fd, buffer, count);
-    if (put < 0) {
-        return R::failure(dos_code_for_errno(errno));
-    }
-    return R::success(static_cast<std::uint16_t>(put));
+    const Result<std::uint32_t> put = files_.calls().write(files_.calls().context, fd, buffer, count);
+    return put.ok ? R::success(static_cast<std::uint16_t>(put.value)) : R::failure(put.code);
 }
 
 std::uint8_t HostPlatform::current_drive() { return 2; }  // C:
@@ -273,6 +287,7 @@ std::uint8_t HostPlatform::active_page() { return 0; }
 
 void HostPlatform::teletype(const std::uint8_t* text, std::uint16_t count, std::uint8_t /*page*/,
                             std::uint8_t /*colour*/) {
+    files_.write_out();
     // The screen takes the whole run or, when it is gone, nothing more:
     // output to the screen cannot fail.
     std::size_t done = 0;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <sys/types.h>
 
+#include "platform/buffered_files.h"
+#include "platform/host_file_calls.h"
 #include "platform/host_path.h"
 #include "platform/line_input.h"
 #include "platform/platform.h"
@@ -22,6 +24,10 @@ public:
     // root: host directory that stands for C:\ (the start directory).
     // The descriptors stand for DOS handles 0 and 1 and for the screen.
     explicit HostPlatform(const char* root, int input_fd = 0, int output_fd = 1, int screen_fd = 2);
+    // Tests: the files' host calls from a table of their own (a fault world)
+    // and, as the reference, the direct mapping of one host call per request.
+    HostPlatform(const char* root, int input_fd, int output_fd, int screen_fd, const HostFileCalls& calls,
+                 FileMapping mapping);
 
     // The tail from the arguments after the program's name, joined with
     // single blanks. A tail longer than MAX_TAIL is marked too long.
@@ -47,10 +53,11 @@ public:
 private:
     // Files open at once; the program itself never holds more than two
     // (the archive and one output file). A full table answers code 4.
-    static constexpr std::size_t MAX_OPEN_FILES = 32;
+    static constexpr std::size_t MAX_OPEN_FILES = BufferedFiles::MAX_FILES;
 
     // A file the program opened: its handle is its host descriptor, and its
     // identity lets delete and create refuse to touch it while it is open.
+    // Its I/O is files_' slot of the same index.
     struct OpenFile {
         int fd = -1;  // -1: slot free
         dev_t device = 0;
@@ -60,8 +67,10 @@ private:
     // The host descriptor for a handle: standard input and output, or a file
     // the program opened; -1 for any other handle.
     int descriptor(Handle handle) const;
+    // The slot of a file the program opened, MAX_OPEN_FILES for any other handle.
+    std::size_t slot_of(Handle handle) const;
     // Registers a freshly opened descriptor and makes it a handle.
-    Result<Handle> adopt(int fd);
+    Result<Handle> adopt(int fd, FileUse use);
     // Code 5 when path names a read-only regular file or one that is open.
     Status check_replaceable(const char* path) const;
 
@@ -71,6 +80,7 @@ private:
     HostPath path_;
     LineInput input_;
     std::array<OpenFile, MAX_OPEN_FILES> open_files_{};
+    BufferedFiles files_;
     std::array<std::uint8_t, MAX_TAIL> tail_{};
     std::int16_t tail_length_ = 0;
     bool tail_too_long_ = false;

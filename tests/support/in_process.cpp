@@ -9,6 +9,7 @@
 #include "frontend/program_entry.h"
 #include "frontend/program_state.h"
 #include "platform/host_platform.h"
+#include "platform/posix_file_calls.h"
 
 namespace quillow::test {
 
@@ -39,11 +40,12 @@ std::string drain(int fd) {
 }  // namespace
 
 InProcessResult run_in_process(const std::string& directory, const std::string& tail, const std::string& input,
-                               const std::function<Platform&(Platform&)>& wrap) {
+                               const std::function<Platform&(Platform&)>& wrap, const HostFiles& files) {
     const int in = scratch_file(input), out = scratch_file(""), screen = scratch_file("");
     InProcessResult result;
     {
-        HostPlatform host(directory.c_str(), in, out, screen);
+        HostPlatform host(directory.c_str(), in, out, screen, files.calls != nullptr ? *files.calls : posix_file_calls(),
+                          files.mapping);
         host.set_command_tail_text(tail.data(), tail.size());
         Platform& os = wrap ? wrap(host) : host;
         auto state = std::make_unique<ProgramState>();

@@ -1,0 +1,322 @@
+// The program's file mapping (read-ahead, reserved gathered writes) against
+// the direct one (one host call per request), run by run, in worlds both
+// meet alike: a disk or a quota that holds N bytes, a file-size limit, the
+// archive unreadable from byte X, the reservation not supported or refused.
+// N, X and the limit sit at and around every place where the program's
+// mapping moves a block (found from a clean run's host calls). Every DOS
+// request, its result, the screen, standard output and the bytes of every
+// file at each point where the program shows something or waits must be
+// the same. Then every host call of the program's mapping is failed in turn
+// (and outputs failing from byte Y): each run ends cleanly and no failure
+// is lost.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+#include "platform/buffered_files.h"
+#include "support/archive_builder.h"
+#include "support/fault_world.h"
+#include "support/observed_run.h"
+#include "support/sample_data.h"
+#include "support/temp_dir.h"
+
+namespace quillow::test {
+namespace {
+
+const std::string CLOSING = "\r\nQuillow done.\r\n";
+constexpr std::uint64_t STEP = BufferedFiles::RESERVE_STEP;
+constexpr std::uint32_t DISK_BLOCK = 4096;
+
+// Every method, two forks in most entries, and one output larger than a
+// reservation step, so that room runs out both while gathering and between
+// steps; the LZW and Huffman forks span several read-ahead blocks.
+const Bytes& archive() {
+    static const Bytes built = [] {
+        ArchiveInputSpec layout;
+        EntryInput a;
+        a.name = "Alpha";
+        a.rsrc = {sample_text(STEP + 70000, 1), 0};
+        a.data = {mixed_data(150000, 2), 1};
+        EntryInput b;
+        b.name = "Beta";
+        b.rsrc = {mixed_data(300000, 3), 2};
+        b.data = {sample_text(280000, 4), 3};
+        EntryInput c;
+        c.name = "Gamma";
+        c.data = {to_bytes("gamma"), 0};
+        layout.entries = {a, b, c};
+        return build_archive(layout);
+    }();
+    return built;
+}
+
+struct Command {
+    const char* what;
+    std::string tail;
+    std::string input;
+};
+const Command WHOLE = {"whole extraction", "E ARCH.SIT", "a\nb\nc\nd\ne\n"};
+const Command COMMANDS[] = {
+    WHOLE,
+    {"by name", "E ARCH.SIT beta", "c\nd\n"},
+    {"listing to a file", "V ARCH.SIT", ""},
+    {"resource forks, no MacBinary header", "/R/- E ARCH.SIT", "a\nc\n"},
+    {"data forks", "/D E ARCH.SIT", "b\nd\ne\n"},
+};
+
+struct Outcome {
+    ObservedRun run;
+    std::map<std::string, std::string> files;  // the directory afterwards, the archive left out
+    std::vector<HostCallRecord> calls;
+    bool fault_met = false;
+    int closed_with_room_held = 0;
+};
+
+// The archive is written once and linked into each run's directory.
+const std::string& archive_file() {
+    static const TempDir store;
+    static const std::string path = [] {
+        store.write("ARCH.SIT", archive());
+        return store.file("ARCH.SIT");
+    }();
+    return path;
+}
+
+Outcome run(const Command& command, const WorldRules& rules, FileMapping mapping, const InjectedFault& fault = {}) {
+    TempDir dir;
+    if (::link(archive_file().c_str(), dir.file("ARCH.SIT").c_str()) != 0) dir.write("ARCH.SIT", archive());
+    FaultWorld world(rules, fault);
+    Outcome outcome;
+    outcome.run = run_observed(dir.path(), command.tail, command.input, {&world.calls(), mapping}, "ARCH.SIT");
+    for (const std::string& name : dir.list()) {
+        if (name != "ARCH.SIT") outcome.files[name] = dir.read(name);
+    }
+    outcome.calls = world.log();
+    outcome.fault_met = world.fault_met();
+    outcome.closed_with_room_held = world.closed_with_room_held();
+    return outcome;
+}
+
+// Around a place: just before, at, just after.
+void around(std::set<std::uint64_t>& values, std::uint64_t place, std::uint64_t unit) {
+    if (place >= unit) values.insert(place - unit);
+    values.insert(place);
+    values.insert(place + unit);
+}
+
+struct World {
+    std::string name;
+    WorldRules rules;
+};
+
+// The worlds of one family, from the host calls of a clean run of the
+// program's mapping: where its read-ahead blocks begin and end, where its
+// gathered blocks and reservations begin and end (in room used so far).
+std::vector<World> worlds(const std::string& family) {
+    const Outcome clean = run(WHOLE, {}, FileMapping::fewer_calls);
+    std::set<std::uint64_t> reads, writes, room;
+    std::uint64_t used_before = 0, file_end = 0;
+    for (const HostCallRecord& call : clean.calls) {
+        if (call.call == HostCall::read_at) {
+            around(reads, call.offset, 1);
+            around(reads, call.offset + call.count, 1);
+        } else if (call.call == HostCall::write_at || call.call == HostCall::reserve) {
+            around(writes, call.offset, 1);
+            around(writes, call.offset + call.count, 1);
+            file_end = std::max(file_end, call.offset + call.count);
+            room.insert(used_before + call.offset);
+            room.insert(used_before + call.offset + call.count);
+        } else if (call.call == HostCall::close && file_end > 0) {
+            used_before += (file_end + DISK_BLOCK - 1) / DISK_BLOCK * DISK_BLOCK;
+            file_end = 0;
+        }
+    }
+    std::vector<World> out;
+    auto add = [&](const std::string& name, const WorldRules& rules) { out.push_back({name, rules}); };
+    if (family == "disk") {
+        std::set<std::uint64_t> values;
+        for (const std::uint64_t place : room) around(values, place / DISK_BLOCK * DISK_BLOCK, DISK_BLOCK);
+        for (const std::uint64_t n : values) add("disk of " + std::to_string(n), {n, DISK_BLOCK, ENOSPC});
+    } else if (family == "quota") {
+        std::set<std::uint64_t> values;
+        for (const std::uint64_t place : room) around(values, place, 1);
+        for (const std::uint64_t n : values) add("quota of " + std::to_string(n), {n, 1, EDQUOT});
+    } else if (family == "size limit") {
+        for (const std::uint64_t limit : writes) {
+            WorldRules rules;
+            rules.size_limit = limit;
+            add("file-size limit " + std::to_string(limit), rules);
+        }
+    } else if (family == "unreadable archive") {
+        for (const std::uint64_t x : reads) {
+            WorldRules rules;
+            rules.read_fails_from = x;
+            add("archive unreadable from " + std::to_string(x), rules);
+        }
+    } else if (family == "reservation") {
+        for (const Reservation r : {Reservation::unsupported, Reservation::refused}) {
+            const std::string how = r == Reservation::unsupported ? "not supported" : "refused";
+            WorldRules rules;
+            rules.reservation = r;
+            add("reservation " + how, rules);
+            rules.room = STEP / 2;
+            add("reservation " + how + ", disk of half a step", rules);
+        }
+        WorldRules rules;
+        add("nothing in the way", rules);
+    }
+    return out;
+}
+
+// A family of worlds, or one share of it (every shares-th world from the
+// share-th), so that the shares run side by side.
+struct Share {
+    const char* family;
+    int share = 0;
+    int shares = 1;
+};
+
+void PrintTo(const Share& share, std::ostream* out) { *out << share.family << " " << share.share << "/" << share.shares; }
+
+class BothMappings : public ::testing::TestWithParam<Share> {};
+
+TEST_P(BothMappings, ObserveTheSameInEveryWorld) {
+    const Share share = GetParam();
+    const std::vector<World> family = worlds(share.family);
+    ASSERT_GT(family.size(), static_cast<std::size_t>(share.shares));
+    for (std::size_t i = static_cast<std::size_t>(share.share); i < family.size(); i += static_cast<std::size_t>(share.shares)) {
+        const World& world = family[i];
+        for (const Command& command : COMMANDS) {
+            SCOPED_TRACE(world.name + ", " + command.what);
+            const Outcome direct = run(command, world.rules, FileMapping::direct);
+            const Outcome fewer = run(command, world.rules, FileMapping::fewer_calls);
+            ASSERT_EQ(first_difference(direct.run, fewer.run), "");
+            ASSERT_EQ(direct.files, fewer.files);
+            EXPECT_EQ(fewer.closed_with_room_held, 0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Worlds, BothMappings,
+                         ::testing::Values(Share{"disk", 0, 4}, Share{"disk", 1, 4}, Share{"disk", 2, 4},
+                                           Share{"disk", 3, 4}, Share{"quota", 0, 4}, Share{"quota", 1, 4},
+                                           Share{"quota", 2, 4}, Share{"quota", 3, 4}, Share{"size limit", 0, 2},
+                                           Share{"size limit", 1, 2}, Share{"unreadable archive", 0, 2},
+                                           Share{"unreadable archive", 1, 2}, Share{"reservation"}),
+                         [](const auto& info) {
+                             std::string name = info.param.family;
+                             for (char& c : name) c = c == ' ' ? '_' : c;
+                             return name + "_" + std::to_string(info.param.share);
+                         });
+
+// The direct mapping must meet the worlds too, or the comparison proves
+// nothing: the room, the limit and the unreadable bytes all show on its screen.
+TEST(BothMappings, TheWorldsReachTheScreen) {
+    const struct {
+        const char* what;
+        WorldRules rules;
+        const char* shown;
+    } rows[] = {
+        {"a disk of 64 KB", {64 * 1024, DISK_BLOCK, ENOSPC}, "Short write.  Disc full?"},
+        {"a size limit of 1000", {WorldRules::UNLIMITED, 1, 0, 1000}, "Short write.  Disc full?"},
+        {"unreadable from 200000", {WorldRules::UNLIMITED, 1, 0, WorldRules::UNLIMITED, 200000}, "Error FFFF returned"},
+        {"unreadable from 1200000", {WorldRules::UNLIMITED, 1, 0, WorldRules::UNLIMITED, 1200000}, "Error 001F returned"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Outcome direct = run(WHOLE, row.rules, FileMapping::direct);
+        EXPECT_NE(direct.run.result.screen.find(row.shown), std::string::npos) << direct.run.result.screen;
+    }
+}
+
+// What every run with a failure must keep: it ends with the closing notice,
+// each file holds a beginning of what the clean run wrote into it, and a
+// file that holds fewer bytes than its writes acknowledged had a failure
+// shown at one of its requests (a write or its close).
+void expect_clean_end_and_nothing_lost(const Outcome& faulty, const Outcome& clean) {
+    const std::string& screen = faulty.run.result.screen;
+    ASSERT_GE(screen.size(), CLOSING.size());
+    EXPECT_EQ(screen.substr(screen.size() - CLOSING.size()), CLOSING);
+    for (const auto& [name, bytes] : faulty.files) {
+        const auto expected = clean.files.find(name);
+        ASSERT_NE(expected, clean.files.end()) << name;
+        EXPECT_EQ(expected->second.compare(0, bytes.size(), bytes), 0) << name << " holds bytes of its own";
+    }
+    for (const WrittenFile& file : faulty.run.written) {
+        EXPECT_LE(file.reached, file.acknowledged);
+        if (file.reached < file.acknowledged) {
+            EXPECT_TRUE(file.failure_shown) << file.acknowledged - file.reached << " bytes lost unreported";
+        }
+    }
+    EXPECT_EQ(faulty.closed_with_room_held, 0);
+}
+
+struct FaultKind {
+    const char* name;
+    int error;
+    bool shorten;
+};
+
+void PrintTo(const FaultKind& kind, std::ostream* out) { *out << kind.name; }
+
+class EveryHostCallFailed : public ::testing::TestWithParam<FaultKind> {};
+
+TEST_P(EveryHostCallFailed, EndsCleanlyWithTheFailureShown) {
+    const FaultKind kind = GetParam();
+    const Outcome clean = run(WHOLE, {}, FileMapping::fewer_calls);
+    const Outcome reference = run(WHOLE, {}, FileMapping::direct);
+    ASSERT_EQ(first_difference(reference.run, clean.run), "");
+    int met = 0;
+    for (std::uint32_t nth = 1; nth <= clean.calls.size(); ++nth) {
+        const HostCall call = clean.calls[nth - 1].call;
+        SCOPED_TRACE("call " + std::to_string(nth) + ", " + host_call_name(call));
+        const Outcome faulty = run(WHOLE, {}, FileMapping::fewer_calls, {nth, kind.error, kind.shorten});
+        if (!faulty.fault_met) continue;  // the size limit, or a count that cannot be shortened
+        ++met;
+        expect_clean_end_and_nothing_lost(faulty, clean);
+        // A failed read-ahead is served by a read of the request alone, a
+        // refused reservation by direct writes, an unknown file directly:
+        // nothing of them may show.
+        if (call == HostCall::read_at || call == HostCall::reserve || call == HostCall::facts) {
+            EXPECT_EQ(first_difference(clean.run, faulty.run), "");
+            EXPECT_EQ(clean.files, faulty.files);
+        }
+    }
+    EXPECT_GT(met, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EveryHostCallFailed,
+                         ::testing::Values(FaultKind{"no_space", ENOSPC, false}, FaultKind{"quota", EDQUOT, false},
+                                           FaultKind{"too_large", EFBIG, false}, FaultKind{"io_error", EIO, false},
+                                           FaultKind{"not_supported", EOPNOTSUPP, false},
+                                           FaultKind{"short_count", 0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Outputs failing (EIO) from byte Y: the one failure a reservation cannot
+// prevent. Where the gathered bytes are written out decides which request
+// reports it; it must be reported, and no byte of its own may appear.
+TEST(OutputFailingFromByteY, EndsCleanlyWithTheFailureShown) {
+    const Outcome clean = run(WHOLE, {}, FileMapping::fewer_calls);
+    std::set<std::uint64_t> places;
+    for (const HostCallRecord& call : clean.calls) {
+        if (call.call == HostCall::write_at) {
+            around(places, call.offset, 1);
+            around(places, call.offset + call.count, 1);
+        }
+    }
+    for (const std::uint64_t y : places) {
+        SCOPED_TRACE("writes failing from " + std::to_string(y));
+        WorldRules rules;
+        rules.write_fails_from = y;
+        expect_clean_end_and_nothing_lost(run(WHOLE, rules, FileMapping::fewer_calls), clean);
+        expect_clean_end_and_nothing_lost(run(WHOLE, rules, FileMapping::direct), clean);
+    }
+}
+
+}  // namespace
+}  // namespace quillow::test
