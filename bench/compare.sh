@@ -14,6 +14,9 @@
 #   cat BIN.DAT > OUTC.BIN             (the same expanded bytes into a new
 #                                       file on the same file system: the
 #                                       I/O floor)
+#   dd bs=128k of the same into OUTD.BIN  (the same through a user-space
+#                                       buffer, read and write: cat may copy
+#                                       in the kernel; shown, not a target)
 # and prints the medians against their targets; then the system calls of
 # each method (strace), quillow's peak resident memory at a 1 MB and a 32 MB
 # fork, and two runs on a damaged copy of a real LZW archive. Every output of
@@ -73,19 +76,22 @@ elapsed() {  # command... -> seconds on stdout
 run_quillow() { "$quillow" /- E "$1" < names > /dev/null 2>&1; }
 run_compress() { compress -d -c "$1" > OUTZ.BIN; }
 run_cat() { cat "$1" > OUTC.BIN; }
+run_dd() { dd if="$1" of=OUTD.BIN bs=128k status=none; }
 run_damaged() { timeout 120 "$quillow" /- E "$1" < names > "$2" 2>&1 || true; }
 
 declare -A times
-jobs=(C M0 M1 M2 M3 Z)
+jobs=(C D M0 M1 M2 M3 Z)
 # One timed run; its output file is removed first and compared afterwards.
 one() {
   # The last run's 32 MB go to the disk first (sync, untimed), so that their
   # writeback does not fall into this run.
-  rm -f OUTZ.BIN OUT.BIN OUTC.BIN
+  rm -f OUTZ.BIN OUT.BIN OUTC.BIN OUTD.BIN
   sync
   case $1 in
     C) times[C]+="$(elapsed run_cat BIN.DAT) "
        cmp -s OUTC.BIN BIN.DAT || { echo "cat output differs from the corpus" >&2; exit 1; } ;;
+    D) times[D]+="$(elapsed run_dd BIN.DAT) "
+       cmp -s OUTD.BIN BIN.DAT || { echo "dd output differs from the corpus" >&2; exit 1; } ;;
     Z) times[Z]+="$(elapsed run_compress BIN.Z) "
        cmp -s OUTZ.BIN BIN.DAT || { echo "compress -d output differs from the corpus" >&2; exit 1; } ;;
     *) times[$1]+="$(elapsed run_quillow "BIN$1.SIT") "
@@ -97,7 +103,7 @@ one() {
 for job in "${jobs[@]}"; do one "$job"; done
 times=()
 for ((round = 0; round < runs; ++round)); do
-  if ((round % 2 == 0)); then order=("${jobs[@]}"); else order=(Z M3 M2 M1 M0 C); fi
+  if ((round % 2 == 0)); then order=("${jobs[@]}"); else order=(Z M3 M2 M1 M0 D C); fi
   for job in "${order[@]}"; do one "$job"; done
 done
 
@@ -105,7 +111,7 @@ median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR 
 declare -A med
 for job in "${jobs[@]}"; do med[$job]=$(echo "${times[$job]}" | median); done
 
-declare -A label=([C]="cat of the expanded bytes (I/O floor)" [M0]="quillow E, method 0 stored" [M1]="quillow E, method 1 RLE90"
+declare -A label=([C]="cat of the expanded bytes (I/O floor)" [D]="dd bs=128k of the same (read + write)" [M0]="quillow E, method 0 stored" [M1]="quillow E, method 1 RLE90"
                   [M2]="quillow E, method 2 LZW" [M3]="quillow E, method 3 Huffman" [Z]="compress -d, the same LZW stream")
 echo
 echo "32 MB fork of the binary corpus, medians of $runs alternating runs (all outputs equal the corpus):"
@@ -117,6 +123,10 @@ for job in "${jobs[@]}"; do
 done
 echo "  all runs (s):"
 for job in "${jobs[@]}"; do echo "    $job: ${times[$job]}"; done
+if command -v strace >/dev/null; then
+  strace -f -c -o strace-cat.txt cat BIN.DAT > OUTC.BIN
+  echo "  cat's copying calls: $(awk 'NR > 2 && $NF ~ /^(read|write|copy_file_range|sendfile|splice)$/ { printf "%s %s, ", $NF, $4 }' strace-cat.txt)"
+fi
 echo
 echo "targets:"
 check "LZW: quillow / compress -d" "$(ratio "${med[M2]}" "${med[Z]}")" 0.4 x
