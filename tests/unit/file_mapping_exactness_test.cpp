@@ -203,11 +203,14 @@ TEST_P(BothMappings, ObserveTheSameInEveryWorld) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Worlds, BothMappings,
-                         ::testing::Values(Share{"disk", 0, 4}, Share{"disk", 1, 4}, Share{"disk", 2, 4},
-                                           Share{"disk", 3, 4}, Share{"quota", 0, 4}, Share{"quota", 1, 4},
-                                           Share{"quota", 2, 4}, Share{"quota", 3, 4}, Share{"size limit", 0, 2},
-                                           Share{"size limit", 1, 2}, Share{"unreadable archive", 0, 2},
-                                           Share{"unreadable archive", 1, 2}, Share{"reservation"}),
+                         ::testing::Values(Share{"disk", 0, 6}, Share{"disk", 1, 6}, Share{"disk", 2, 6},
+                                           Share{"disk", 3, 6}, Share{"disk", 4, 6}, Share{"disk", 5, 6},
+                                           Share{"quota", 0, 6}, Share{"quota", 1, 6}, Share{"quota", 2, 6},
+                                           Share{"quota", 3, 6}, Share{"quota", 4, 6}, Share{"quota", 5, 6},
+                                           Share{"size limit", 0, 3}, Share{"size limit", 1, 3},
+                                           Share{"size limit", 2, 3}, Share{"unreadable archive", 0, 3},
+                                           Share{"unreadable archive", 1, 3}, Share{"unreadable archive", 2, 3},
+                                           Share{"reservation"}),
                          [](const auto& info) {
                              std::string name = info.param.family;
                              for (char& c : name) c = c == ' ' ? '_' : c;
