@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 #include "platform/buffered_files.h"
+#include "platform/host_platform.h"
+#include "platform/posix_file_calls.h"
 #include "support/archive_builder.h"
 #include "support/fault_world.h"
 #include "support/observed_run.h"
@@ -235,6 +237,58 @@ TEST(BothMappings, TheWorldsReachTheScreen) {
         const Outcome direct = run(WHOLE, row.rules, FileMapping::direct);
         EXPECT_NE(direct.run.result.screen.find(row.shown), std::string::npos) << direct.run.result.screen;
     }
+}
+
+// Requests the program itself does not make, on real files, straight at
+// the platform: reads across blocks and past the end, seeks from every
+// origin (before the start too), empty and largest requests, a file read
+// back while it is still open for writing, and the wrong direction.
+TEST(BothMappings, AnswerOddRequestsAlike) {
+    auto script = [](FileMapping mapping) {
+        TempDir dir;
+        dir.write("FILE", random_bytes(300000, 9));
+        HostPlatform os(dir.path().c_str(), -1, -1, -1, posix_file_calls(), mapping);
+        std::string seen;
+        std::vector<std::uint8_t> buffer(65535);
+        auto note = [&](const char* what, const auto& r) {
+            seen += std::string(what) + (r.ok ? " " + std::to_string(r.value) : " fails " + std::to_string(r.code)) + "\n";
+        };
+        auto read = [&](Handle h, std::uint16_t n) {
+            const Result<std::uint16_t> r = os.read(h, buffer.data(), n);
+            note("read", r);
+            if (r.ok) seen += std::string(reinterpret_cast<const char*>(buffer.data()), r.value) + "\n";
+        };
+        const Handle in = os.open_read(dos("FILE")).value;
+        read(in, 65535);
+        const std::pair<SeekOrigin, std::uint32_t> seeks[] = {
+            {SeekOrigin::start, 131000}, {SeekOrigin::current, 0xFFFFFDA8u}, {SeekOrigin::end, 0xFFFFFFF6u},
+            {SeekOrigin::end, 0},        {SeekOrigin::start, 0x80000000u},  {SeekOrigin::current, 0x80000000u},
+            {SeekOrigin::start, 299999}, {SeekOrigin::start, 131071},       {SeekOrigin::start, 0}};
+        for (const auto& [origin, offset] : seeks) {
+            note("seek", os.seek(in, origin, offset));
+            read(in, 512);
+            read(in, 0);
+        }
+        std::vector<std::uint8_t> bytes(65535, 0x41);
+        const Handle out = os.create(dos("OUT"), 0).value;
+        note("write", os.write(out, bytes.data(), 100));
+        note("tell", os.seek(out, SeekOrigin::current, 0));
+        note("write", os.write(out, bytes.data(), 0));
+        note("write", os.write(out, bytes.data(), 65535));
+        note("end", os.seek(out, SeekOrigin::end, 0));
+        note("before the start", os.seek(out, SeekOrigin::current, 0xFFF00000u));
+        note("wrong way", os.write(in, bytes.data(), 1));
+        note("wrong way", os.read(out, buffer.data(), 1));
+        note("write", os.write(out, bytes.data(), 7));
+        const Handle back = os.open_read(dos("OUT")).value;  // the bytes written so far are there
+        read(back, 65535);
+        read(back, 65535);
+        note("close", os.close(out).ok ? Result<int>::success(0) : Result<int>::failure(-1));
+        note("close", os.close(back).ok ? Result<int>::success(0) : Result<int>::failure(-1));
+        note("close", os.close(in).ok ? Result<int>::success(0) : Result<int>::failure(-1));
+        return seen + dir.read("OUT");
+    };
+    EXPECT_EQ(script(FileMapping::fewer_calls), script(FileMapping::direct));
 }
 
 // What every run with a failure must keep: it ends with the closing notice,
