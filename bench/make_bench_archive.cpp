@@ -13,6 +13,10 @@
 //       FILE is an archive of COUNT entries F0000, F0001, ..., each with a
 //       stored data fork of 64 bytes only: COUNT prompts, COUNT files made
 //       (directory_cost.sh).
+//   make_bench_archive wrap BARE OUT [OFFSET=BYTE]...
+//       OUT holds the bare archive BARE in a MacBinary wrapper (type and
+//       creator SIT!, the archive from byte 128), with each byte OFFSET of
+//       OUT (decimal) set to BYTE (hexadecimal): a damaged copy.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -103,6 +107,29 @@ int make_many_forks(const char* count_text, const char* path) {
     return 0;
 }
 
+int wrap_archive(const char* bare_path, const char* out_path, char** edits, int edit_count) {
+    Bytes bare;
+    if (!read_file(bare_path, bare)) {
+        std::fprintf(stderr, "cannot read %s\n", bare_path);
+        return 1;
+    }
+    Bytes out = quillow::test::wrap_macbinary(bare);
+    for (int i = 0; i < edit_count; ++i) {
+        char* end = nullptr;
+        const unsigned long offset = std::strtoul(edits[i], &end, 10);
+        if (end == edits[i] || *end != '=' || offset >= out.size()) {
+            std::fprintf(stderr, "bad edit %s (OFFSET=BYTE, OFFSET below %zu)\n", edits[i], out.size());
+            return 2;
+        }
+        out[offset] = static_cast<std::uint8_t>(std::strtoul(end + 1, nullptr, 16));
+    }
+    if (!write_file(out_path, out)) {
+        std::fprintf(stderr, "cannot write %s\n", out_path);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,9 +137,11 @@ int main(int argc, char** argv) {
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "archives") == 0)
         return make_archives(argv[2], std::string(argv[3]) + "/" + argv[4], argc == 6 ? argv[5] : nullptr);
     if (argc == 4 && std::strcmp(argv[1], "forks") == 0) return make_many_forks(argv[2], argv[3]);
+    if (argc >= 4 && std::strcmp(argv[1], "wrap") == 0) return wrap_archive(argv[2], argv[3], argv + 4, argc - 4);
     std::fprintf(stderr,
                  "usage: make_bench_archive corpus text|binary|random SIZE FILE\n"
                  "       make_bench_archive archives FILE DIR PREFIX [LZW_STREAM]\n"
-                 "       make_bench_archive forks COUNT FILE\n");
+                 "       make_bench_archive forks COUNT FILE\n"
+                 "       make_bench_archive wrap BARE OUT [OFFSET=BYTE]...\n");
     return 2;
 }

@@ -7,6 +7,9 @@
 //            HostPlatform: the real requests on a warm page cache;
 //   memory - the archive in a MemoryPlatform: the decoder alone.
 //
+// And the fork CRC-16 by each of its forms (crc/...), over 32 MB of the
+// binary corpus in chunks of 512, as extraction feeds it.
+//
 //   quillow_bench [--benchmark_filter=REGEX] [any Google Benchmark flag]
 #include <benchmark/benchmark.h>
 
@@ -20,6 +23,7 @@
 #include <tuple>
 #include <unistd.h>
 
+#include "archive/crc16.h"
 #include "corpora.h"
 #include "decoders/decoder.h"
 #include "platform/posix/host_platform.h"
@@ -134,7 +138,36 @@ void bm_decode(benchmark::State& bench, Corpus corpus, std::size_t size, std::ui
     (void)a.os->close(a.handle);
 }
 
+using Crc16Form = std::uint16_t (*)(std::uint16_t, const std::uint8_t*, std::uint32_t);
+
+void bm_crc16(benchmark::State& bench, Crc16Form form) {
+    static const Bytes content = make_corpus(Corpus::binary, std::size_t{32} << 20);
+    if (content.empty()) {
+        bench.SkipWithError("corpus files missing");
+        return;
+    }
+    const std::uint16_t expected = crc16_update_bytewise(0, content.data(), static_cast<std::uint32_t>(content.size()));
+    for (auto _ : bench) {
+        std::uint16_t crc = 0;
+        for (std::size_t at = 0; at < content.size(); at += CHUNK) {
+            const auto n = static_cast<std::uint32_t>(content.size() - at < CHUNK ? content.size() - at : CHUNK);
+            crc = form(crc, content.data() + at, n);
+        }
+        benchmark::DoNotOptimize(crc);
+        if (crc != expected) {
+            bench.SkipWithError("the CRC differs from the byte-at-a-time form's");
+            break;
+        }
+    }
+    bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations()) * static_cast<std::int64_t>(content.size()));
+}
+
 void register_all() {
+    benchmark::RegisterBenchmark("crc/bytewise", bm_crc16, crc16_update_bytewise)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("crc/sliced", bm_crc16, crc16_update_sliced)->Unit(benchmark::kMillisecond);
+    if (crc16_folding_available())
+        benchmark::RegisterBenchmark("crc/folded", bm_crc16, crc16_update_folded)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("crc/update", bm_crc16, crc16_update)->Unit(benchmark::kMillisecond);
     const char* method_names[] = {"stored", "rle90", "lzw", "huffman"};
     for (const std::size_t size : {std::size_t{64} << 10, std::size_t{32} << 20})
         for (const Source source : {Source::host, Source::memory})

@@ -21,8 +21,7 @@ inline constexpr std::array<std::uint16_t, 256> crc16_table = [] {
 
 // Slice k, entry i: the remainder of byte i followed by k zero bytes (slice
 // 0 is crc16_table). Eight slices take eight bytes per step with eight
-// independent lookups, where the byte-at-a-time form chains a load per byte:
-// every expanded byte of every fork passes through here.
+// independent lookups, where the byte-at-a-time form chains a load per byte.
 inline constexpr std::array<std::array<std::uint16_t, 256>, 8> crc16_slices = [] {
     std::array<std::array<std::uint16_t, 256>, 8> slices{};
     slices[0] = crc16_table;
@@ -34,18 +33,18 @@ inline constexpr std::array<std::array<std::uint16_t, 256>, 8> crc16_slices = []
     return slices;
 }();
 
-// One lookup, one shift and two exclusive-ors per byte: the reference form,
-// and the tail of crc16_update.
+// One lookup, one shift and two exclusive-ors per byte: the reference form.
 inline std::uint16_t crc16_update_bytewise(std::uint16_t crc, const std::uint8_t* bytes, std::uint32_t count) {
     for (std::uint32_t i = 0; i < count; ++i)
         crc = static_cast<std::uint16_t>((crc >> 8) ^ crc16_table[(crc ^ bytes[i]) & 0xFFu]);
     return crc;
 }
 
-// The same results as crc16_update_bytewise; callers may feed a text in
-// pieces. The 16-bit remainder folds into the first two bytes of each group
-// of eight; each byte then meets the slice of the zero bytes after it.
-inline std::uint16_t crc16_update(std::uint16_t crc, const std::uint8_t* bytes, std::uint32_t count) {
+// Eight bytes a step through the slices: the form for any processor, and
+// the tail of the folding form. The 16-bit remainder folds into the first
+// two bytes of each group of eight; each byte then meets the slice of the
+// zero bytes after it.
+inline std::uint16_t crc16_update_sliced(std::uint16_t crc, const std::uint8_t* bytes, std::uint32_t count) {
     const auto& t = crc16_slices;
     for (; count >= 8; count -= 8, bytes += 8) {
         crc = static_cast<std::uint16_t>(
@@ -54,5 +53,15 @@ inline std::uint16_t crc16_update(std::uint16_t crc, const std::uint8_t* bytes, 
     }
     return crc16_update_bytewise(crc, bytes, count);
 }
+
+// Carry-less multiplication folds 64 bytes a step (x86 processors that have
+// it; see crc16.cpp). Callers check crc16_folding_available first.
+bool crc16_folding_available();
+std::uint16_t crc16_update_folded(std::uint16_t crc, const std::uint8_t* bytes, std::uint32_t count);
+
+// The same results as crc16_update_bytewise, by the fastest form this
+// processor has; callers may feed a text in pieces. Every expanded byte of
+// every fork passes through here.
+std::uint16_t crc16_update(std::uint16_t crc, const std::uint8_t* bytes, std::uint32_t count);
 
 }  // namespace quillow

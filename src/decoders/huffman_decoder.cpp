@@ -97,6 +97,18 @@ void build_lookup(HuffmanDecoder& d) {
         pending[top++] = {node.child1, depth, static_cast<std::uint16_t>(pattern | 1)};
         at = {node.child0, depth, pattern};
     }
+    // The bits to take in node, and a second code that lies whole in the
+    // bits after the first: its byte and the bits of both (only value and
+    // bits are read here, which this loop leaves as they are).
+    for (unsigned p = 0; p < HUFFMAN_TABLE_SIZE; ++p) {
+        HuffmanEntry& entry = d.lookup[p];
+        if (entry.bits == 0) continue;
+        entry.node = static_cast<std::uint16_t>(entry.bits << 8);
+        if (entry.bits == HUFFMAN_TABLE_BITS) continue;
+        const HuffmanEntry& next = d.lookup[(p << entry.bits) & (HUFFMAN_TABLE_SIZE - 1u)];
+        if (next.bits == 0 || next.bits > HUFFMAN_TABLE_BITS - entry.bits) continue;
+        entry.node = static_cast<std::uint16_t>(HUFFMAN_PAIR | (entry.bits + next.bits) << 8 | next.value);
+    }
 }
 
 inline std::uint64_t byteswap64(std::uint64_t v) {
@@ -194,16 +206,51 @@ Status HuffmanDecoder::decode(ArchiveInput& in, std::uint8_t* buffer, std::uint1
                 // Bits of window that are stream bits (delivered) not yet taken.
                 unsigned left = 64 - pos % 8 < end - pos ? 64 - pos % 8 : end - pos;
                 HuffmanEntry entry{};
-                for (;;) {
+                // While a whole table's width of bits is left, every code the
+                // table resolves lies among them: no check per code but the
+                // long-code mark.
+                // Two codes a lookup where the entry holds two: both bytes
+                // are stored (the second is overwritten later when the entry
+                // holds one), so the room for two is kept to the last byte.
+                unsigned out = i;
+                const unsigned last = n - 1u;
+                while (left >= HUFFMAN_TABLE_BITS && out < last) {
                     entry = table[window >> (64 - HUFFMAN_TABLE_BITS)];
-                    if (entry.bits == 0 || entry.bits > left) break;
+                    if (entry.bits == 0) break;
+                    const unsigned node_field = entry.node;
+                    buffer[out] = entry.value;
+                    buffer[out + 1] = static_cast<std::uint8_t>(node_field);
+                    const unsigned taken = (node_field >> 8) & 0x7Fu;
+                    out += 1 + (node_field >> 15);
+                    window <<= taken;
+                    left -= taken;
+                    pos += taken;
+                }
+                i = static_cast<std::uint16_t>(out);
+                while (left >= HUFFMAN_TABLE_BITS && i < n) {
+                    entry = table[window >> (64 - HUFFMAN_TABLE_BITS)];
+                    if (entry.bits == 0) break;
                     buffer[i++] = entry.value;
                     window <<= entry.bits;
                     left -= entry.bits;
                     pos += entry.bits;
-                    if (i == n || left == 0) break;
                 }
                 if (i == n || left == 0) continue;
+                if (left < HUFFMAN_TABLE_BITS) {
+                    // The last bits of the window: a code counts only when
+                    // all of its bits are among them.
+                    if (pos + left < end) continue;  // more bytes delivered: a new window
+                    for (;;) {
+                        entry = table[window >> (64 - HUFFMAN_TABLE_BITS)];
+                        if (entry.bits == 0 || entry.bits > left) break;
+                        buffer[i++] = entry.value;
+                        window <<= entry.bits;
+                        left -= entry.bits;
+                        pos += entry.bits;
+                        if (i == n || left == 0) break;
+                    }
+                    if (i == n || left == 0) continue;
+                }
                 if (entry.bits != 0 || left < HUFFMAN_TABLE_BITS) {
                     // The code needs bits past the window: a new window when
                     // more bytes were delivered, else the literal walk.

@@ -29,26 +29,30 @@ struct HuffmanNode {
     std::uint16_t child1 = HUFFMAN_NO_NODE;    // inner: pool index reached by bit 1, 0..511
 };
 
-// The fast path's lookup table: for each pattern of the next 10 bits (the
+// The fast path's lookup table: for each pattern of the next 12 bits (the
 // first bit read the most significant), the leaf that the walk from the
 // root reaches within them and how many of them it takes, or the node it
-// stands on after all 10. 10 bits cover the codes of most bytes of text and
-// binaries; a longer code finishes with the tree walk. 1024 * 4 bytes.
-inline constexpr unsigned HUFFMAN_TABLE_BITS = 10;
+// stands on after all 12; and, where the next code lies whole in the bits
+// after the first, that one's byte too. 12 bits cover the codes of nearly
+// all bytes of text and binaries; a longer code finishes with the tree
+// walk. 4096 * 4 bytes.
+inline constexpr unsigned HUFFMAN_TABLE_BITS = 12;
 inline constexpr std::uint16_t HUFFMAN_TABLE_SIZE = 1u << HUFFMAN_TABLE_BITS;
 // The table is filled depth-first with a stack of the bit-1 children still
 // to visit, one pushed for each level walked down: while a node's bit-0
 // subtree is walked only deeper children are pushed, so the stack holds at
-// most one child per level 1..10.
-inline constexpr unsigned HUFFMAN_PENDING_SIZE = 10;
+// most one child per level 1..12.
+inline constexpr unsigned HUFFMAN_PENDING_SIZE = 12;
 static_assert(HUFFMAN_PENDING_SIZE >= HUFFMAN_TABLE_BITS, "one pending child per level of the table");
+inline constexpr std::uint16_t HUFFMAN_PAIR = 0x8000;  // in node: a second code follows
 
 struct HuffmanEntry {
     std::uint8_t value = 0;   // the leaf's byte, when bits is not 0
-    std::uint8_t bits = 0;    // bits the code takes, 1..10; 0: longer, go on from node
-    std::uint16_t node = 0;   // bits 0: the inner node reached after 10 bits
+    std::uint8_t bits = 0;    // bits the code takes, 1..12; 0: longer, go on from node
+    std::uint16_t node = 0;   // bits 0: the inner node reached after 12 bits; else bits << 8, or
+                              // HUFFMAN_PAIR | (bits of both codes) << 8 | the second code's byte
 };
-static_assert(sizeof(HuffmanEntry) == 4, "the lookup table is 1024 * 4 bytes");
+static_assert(sizeof(HuffmanEntry) == 4, "the lookup table is 4096 * 4 bytes");
 
 // start reads the whole tree into the pool (node 0 is the root); the tree
 // then stays unchanged for the fork, and every decode call walks it once per

@@ -1,6 +1,7 @@
 #include "decoders/rle_decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -40,6 +41,32 @@ void escaped(RleDecoder& d, std::uint8_t count, std::uint8_t* buffer, std::uint1
     written = static_cast<std::uint16_t>(written + k);
 }
 
+// Copies the bytes of from[0, span) that come before the first escape into
+// to and says how many. Eight bytes a step: a step without an escape is one
+// copy of eight, and the first escape of a step is found from the word (a
+// byte of word ^ 9090..h is zero there; the lowest flag marks the first).
+// Only the bytes before the escape are written.
+std::size_t copy_plain(const std::uint8_t* from, std::uint8_t* to, std::size_t span) {
+    std::size_t k = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101u;
+        for (; k + 8 <= span; k += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, from + k, sizeof word);
+            const std::uint64_t x = word ^ (ones * RLE_ESCAPE);
+            const std::uint64_t flags = (x - ones) & ~x & (ones << 7);
+            if (flags != 0) {
+                const auto at = static_cast<std::size_t>(std::countr_zero(flags) / 8);
+                for (std::size_t j = 0; j < at; ++j) to[k + j] = from[k + j];
+                return k + at;
+            }
+            std::memcpy(to + k, &word, sizeof word);
+        }
+    }
+    for (; k < span && from[k] != RLE_ESCAPE; ++k) to[k] = from[k];
+    return k;
+}
+
 // One step of the literal decoder: a byte, or an escape with its count.
 // Entry: written < n and repeat_pending is 0.
 Status literal_step(RleDecoder& d, ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n, std::uint16_t& written) {
@@ -69,7 +96,7 @@ Status RleDecoder::decode_literal(ArchiveInput& in, std::uint8_t* buffer, std::u
 }
 
 // The fast path: the bytes up to the next escape that lie in the input
-// buffer are one copy (memchr finds the escape), an escape whose count byte
+// buffer are copied by copy_plain, an escape whose count byte
 // lies there too is taken from the buffer, and runs are one fill. Whatever
 // needs a refill (the buffer used up, a count byte in the next block) takes
 // a literal step, which refills as read_byte would: the bytes taken, the
@@ -86,15 +113,13 @@ Status RleDecoder::decode(ArchiveInput& in, std::uint8_t* buffer, std::uint16_t 
         }
         const std::uint8_t* const from = in.input_buffer.data() + in.input_index;
         const auto span = static_cast<std::size_t>(std::min(delivered, n - written));
-        const auto* escape = static_cast<const std::uint8_t*>(std::memchr(from, RLE_ESCAPE, span));
-        const auto plain = static_cast<std::uint16_t>(escape != nullptr ? escape - from : static_cast<std::ptrdiff_t>(span));
+        const auto plain = static_cast<std::uint16_t>(copy_plain(from, buffer + written, span));
         if (plain > 0) {
-            std::memcpy(buffer + written, from, plain);
             last_byte = from[plain - 1];
             in.input_index = static_cast<std::uint16_t>(in.input_index + plain);
             written = static_cast<std::uint16_t>(written + plain);
         }
-        if (escape == nullptr) continue;
+        if (plain == span) continue;  // no escape within the span
         // Entry: written < n (the escape lies within the room) and it is
         // the byte at input_index.
         if (in.input_index + 1 < in.input_count) {

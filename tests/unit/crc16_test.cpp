@@ -1,6 +1,7 @@
-// CRC-16/ARC eight bytes a step against the byte-at-a-time table walk and
-// the bit-by-bit definition (the archive builder's): every length, every
-// alignment, texts fed in pieces.
+// CRC-16/ARC by slices and by carry-less folding against the byte-at-a-time
+// table walk (the reference) and the bit-by-bit definition (the archive
+// builder's): every length and alignment around the step sizes of both
+// forms, every split of a text into two pieces, texts fed in random pieces.
 #include <gtest/gtest.h>
 
 #include "archive/crc16.h"
@@ -11,6 +12,20 @@
 namespace quillow::test {
 namespace {
 
+using Form = std::uint16_t (*)(std::uint16_t, const std::uint8_t*, std::uint32_t);
+
+struct NamedForm {
+    const char* name;
+    Form form;
+};
+
+// The forms this processor can run; crc16_update is whichever it picks.
+std::vector<NamedForm> fast_forms() {
+    std::vector<NamedForm> forms{{"sliced", crc16_update_sliced}, {"update", crc16_update}};
+    if (crc16_folding_available()) forms.push_back({"folded", crc16_update_folded});
+    return forms;
+}
+
 TEST(Crc16, SlicesAreTheRemaindersOfAByteAndZeroBytes) {
     for (std::size_t k = 0; k < 8; ++k)
         for (unsigned i = 0; i < 256; ++i) {
@@ -20,32 +35,65 @@ TEST(Crc16, SlicesAreTheRemaindersOfAByteAndZeroBytes) {
         }
 }
 
-TEST(Crc16, EveryLengthAndAlignmentAsTheBitwiseDefinition) {
+TEST(Crc16, ReferenceIsTheBitwiseDefinition) {
     const Bytes data = random_bytes(600, 42);
-    for (std::size_t start = 0; start < 9; ++start)
-        for (std::size_t length = 0; start + length <= data.size(); ++length) {
-            const Bytes part(data.begin() + static_cast<std::ptrdiff_t>(start),
-                             data.begin() + static_cast<std::ptrdiff_t>(start + length));
-            const auto count = static_cast<std::uint32_t>(length);
-            ASSERT_EQ(crc16_update(0, data.data() + start, count), crc16(part)) << start << "+" << length;
-            ASSERT_EQ(crc16_update(0x1D0F, data.data() + start, count),
-                      crc16_update_bytewise(0x1D0F, data.data() + start, count));
-        }
+    for (std::size_t length = 0; length <= data.size(); ++length) {
+        const Bytes part(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(length));
+        ASSERT_EQ(crc16_update_bytewise(0, data.data(), static_cast<std::uint32_t>(length)), crc16(part)) << length;
+    }
+}
+
+// Lengths 0..600 pass every multiple of 8, 16 and 64 and a whole 512-byte
+// chunk; 17 alignments cover every place of the start in a 16-byte load;
+// the remainders carried in include all-ones and a single high bit.
+TEST(Crc16, FastFormsAgreeWithTheReferenceAtEveryLengthAndAlignment) {
+    const Bytes data = random_bytes(700, 7);
+    const std::vector<NamedForm> forms = fast_forms();
+    for (const std::uint16_t start_crc : {std::uint16_t{0}, std::uint16_t{0xFFFF}, std::uint16_t{0x8000}})
+        for (std::size_t start = 0; start <= 16; ++start)
+            for (std::uint32_t length = 0; length <= 600; ++length) {
+                const std::uint16_t expected = crc16_update_bytewise(start_crc, data.data() + start, length);
+                for (const NamedForm& f : forms)
+                    ASSERT_EQ(f.form(start_crc, data.data() + start, length), expected)
+                        << f.name << " crc " << start_crc << " at " << start << "+" << length;
+            }
+}
+
+// All-zero and all-ones texts: the folding constants alone decide them.
+TEST(Crc16, FastFormsAgreeOnUniformTexts) {
+    for (const std::uint8_t fill : {std::uint8_t{0x00}, std::uint8_t{0xFF}, std::uint8_t{0x01}, std::uint8_t{0x80}}) {
+        const Bytes data(4096 + 37, fill);
+        const auto count = static_cast<std::uint32_t>(data.size());
+        for (const NamedForm& f : fast_forms())
+            ASSERT_EQ(f.form(0x5A5A, data.data(), count), crc16_update_bytewise(0x5A5A, data.data(), count))
+                << f.name << " fill " << int{fill};
+    }
+}
+
+TEST(Crc16, EverySplitIntoTwoPiecesGivesTheWholeTextsCrc) {
+    const Bytes data = random_bytes(700, 3);
+    const auto size = static_cast<std::uint32_t>(data.size());
+    const std::uint16_t whole = crc16(data);
+    for (const NamedForm& f : fast_forms())
+        for (std::uint32_t split = 0; split <= size; ++split)
+            ASSERT_EQ(f.form(f.form(0, data.data(), split), data.data() + split, size - split), whole)
+                << f.name << " split " << split;
 }
 
 TEST(Crc16, PiecesOfEverySizeGiveTheWholeTextsCrc) {
     const Bytes data = sample_text(100000, 8);
     const std::uint16_t whole = crc16(data);
     SeededRandom random(2);
-    for (int round = 0; round < 20; ++round) {
-        std::uint16_t crc = 0;
-        for (std::size_t at = 0; at < data.size();) {
-            const std::size_t piece = std::min<std::size_t>(1 + random.below(700), data.size() - at);
-            crc = crc16_update(crc, data.data() + at, static_cast<std::uint32_t>(piece));
-            at += piece;
+    for (const NamedForm& f : fast_forms())
+        for (int round = 0; round < 20; ++round) {
+            std::uint16_t crc = 0;
+            for (std::size_t at = 0; at < data.size();) {
+                const std::size_t piece = std::min<std::size_t>(1 + random.below(700), data.size() - at);
+                crc = f.form(crc, data.data() + at, static_cast<std::uint32_t>(piece));
+                at += piece;
+            }
+            ASSERT_EQ(crc, whole) << f.name << " round " << round;
         }
-        ASSERT_EQ(crc, whole) << "round " << round;
-    }
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ void expect_alike(const Bytes& stored, std::size_t total, const std::string& wha
 }
 
 // Byte k occurs fib(k + 1) times: a tree as deep as there are bytes, so
-// most codes are longer than the table's 10 bits.
+// most codes are longer than the table's 12 bits (13 and 14 symbols: the
+// longest codes at the table's width and one past it).
 Bytes fibonacci_data(int symbols) {
     Bytes data;
     std::uint32_t a = 1, b = 1;
@@ -34,7 +35,7 @@ Bytes fibonacci_data(int symbols) {
 }
 
 TEST(HuffmanDifferential, CodesLongerThanTheTable) {
-    for (int symbols : {11, 12, 16, 21}) {
+    for (int symbols : {11, 12, 13, 14, 16, 21}) {
         const Bytes data = fibonacci_data(symbols);
         expect_alike(huffman_encode(data), data.size(), std::to_string(symbols) + " symbols");
     }
