@@ -47,8 +47,13 @@ int HostPlatform::descriptor(Handle handle) const {
 }
 
 std::size_t HostPlatform::slot_of(Handle handle) const {
+    // A slot holds a descriptor of 3 or more, or -1 when free: below 3 no
+    // slot can match, and above it the descriptor alone is compared.
+    if (handle < FIRST_FILE_FD) {
+        return MAX_OPEN_FILES;
+    }
     for (std::size_t slot = 0; slot < MAX_OPEN_FILES; ++slot) {
-        if (open_files_[slot].fd >= FIRST_FILE_FD && open_files_[slot].fd == handle) {
+        if (open_files_[slot].fd == handle) {
             return slot;
         }
     }
