@@ -7,6 +7,10 @@
 
 #include "decoders/input_fast.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quillow {
 
 void RleDecoder::start() {
@@ -41,32 +45,6 @@ void escaped(RleDecoder& d, std::uint8_t count, std::uint8_t* buffer, std::uint1
     written = static_cast<std::uint16_t>(written + k);
 }
 
-// Copies the bytes of from[0, span) that come before the first escape into
-// to and says how many. Eight bytes a step: a step without an escape is one
-// copy of eight, and the first escape of a step is found from the word (a
-// byte of word ^ 9090..h is zero there; the lowest flag marks the first).
-// Only the bytes before the escape are written.
-std::size_t copy_plain(const std::uint8_t* from, std::uint8_t* to, std::size_t span) {
-    std::size_t k = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t ones = 0x0101010101010101u;
-        for (; k + 8 <= span; k += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, from + k, sizeof word);
-            const std::uint64_t x = word ^ (ones * RLE_ESCAPE);
-            const std::uint64_t flags = (x - ones) & ~x & (ones << 7);
-            if (flags != 0) {
-                const auto at = static_cast<std::size_t>(std::countr_zero(flags) / 8);
-                for (std::size_t j = 0; j < at; ++j) to[k + j] = from[k + j];
-                return k + at;
-            }
-            std::memcpy(to + k, &word, sizeof word);
-        }
-    }
-    for (; k < span && from[k] != RLE_ESCAPE; ++k) to[k] = from[k];
-    return k;
-}
-
 // One step of the literal decoder: a byte, or an escape with its count.
 // Entry: written < n and repeat_pending is 0.
 Status literal_step(RleDecoder& d, ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n, std::uint16_t& written) {
@@ -95,41 +73,105 @@ Status RleDecoder::decode_literal(ArchiveInput& in, std::uint8_t* buffer, std::u
     return Status::success();
 }
 
-// The fast path: the bytes up to the next escape that lie in the input
-// buffer are copied by copy_plain, an escape whose count byte
-// lies there too is taken from the buffer, and runs are one fill. Whatever
-// needs a refill (the buffer used up, a count byte in the next block) takes
-// a literal step, which refills as read_byte would: the bytes taken, the
-// reads and the record stay those of the literal decoder.
+// The fast path works on pointers into the input buffer and the output:
+// plain bytes sixteen at a time where SSE2 is there (a compare finds the
+// escapes), else and near the ends eight at a time (a byte of word ^ 9090..h
+// is zero at an escape; the lowest flag marks the first), an escape whose
+// count byte lies in the buffer taken from it, a run one fill (two stores
+// for a short one). Whatever needs a refill (the
+// buffer used up, a count byte in the next block) takes a literal step,
+// which refills as read_byte would: the bytes taken, the reads and the
+// record stay those of the literal decoder.
+//
+// Bytes past those decoded so far may be written within the call's n bytes
+// (a whole step is stored before its escape is seen, a short run's fill is
+// sixteen bytes); later steps write
+// over them, and a failed call's bytes past the failure count for nothing.
+// last_byte is the last byte written whenever a call has written one (a
+// run repeats it, a literal sets it), so it is taken from the output.
 Status RleDecoder::decode(ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n) {
+    constexpr bool WORDS = std::endian::native == std::endian::little;  // else a byte at a time
     std::uint16_t written = 0;
     pending_run(*this, buffer, n, written);
-    // Entry: repeat_pending is 0 whenever written < n.
-    while (written < n) {
-        const int delivered = static_cast<int>(in.input_count) - static_cast<int>(in.input_index);
-        if (delivered <= 0) {
-            if (const Status step = literal_step(*this, in, buffer, n, written); !step.ok) return step;
-            continue;
+    std::uint8_t* out = buffer + written;
+    std::uint8_t* const out_end = buffer + n;
+    // Entry: repeat_pending is 0 whenever out < out_end.
+    while (out < out_end) {
+        const std::uint8_t* from = in.input_buffer.data() + in.input_index;
+        const std::uint8_t* const from_end = in.input_buffer.data() + in.input_count;
+        while (out < out_end) {
+#if defined(__SSE2__)
+            if (std::min(from_end - from, out_end - out) >= 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+                const auto flags = static_cast<unsigned>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(RLE_ESCAPE)))));
+                if (flags == 0) {
+                    from += 16;
+                    out += 16;
+                    continue;
+                }
+                const auto at = static_cast<std::size_t>(std::countr_zero(flags));  // bit i: byte i
+                from += at;
+                out += at;
+            } else
+#endif
+            if (WORDS && std::min(from_end - from, out_end - out) >= 8) {
+                constexpr std::uint64_t ones = 0x0101010101010101u;
+                std::uint64_t word;
+                std::memcpy(&word, from, sizeof word);
+                std::memcpy(out, &word, sizeof word);
+                const std::uint64_t x = word ^ (ones * RLE_ESCAPE);
+                const std::uint64_t flags = (x - ones) & ~x & (ones << 7);
+                if (flags == 0) {
+                    from += 8;
+                    out += 8;
+                    continue;
+                }
+                // The lowest flag is exact (a borrow runs only upward, past
+                // it), and on a little-endian host it is the first escape.
+                const auto at = static_cast<std::size_t>(std::countr_zero(flags) / 8);
+                from += at;
+                out += at;
+            } else {
+                while (out < out_end && from < from_end && *from != RLE_ESCAPE) *out++ = *from++;
+                if (out == out_end || from == from_end) break;
+            }
+            // Entry: out < out_end and *from is an escape.
+            if (from_end - from < 2) break;  // its count byte is in the next block
+            const std::uint8_t count = from[1];
+            from += 2;
+            if (count == 0) {
+                *out++ = RLE_ESCAPE;
+                continue;
+            }
+            const std::uint8_t repeated = out != buffer ? out[-1] : last_byte;
+            const auto room = static_cast<std::size_t>(out_end - out);
+            const std::size_t run = count - 1u;
+            if (run <= 16 && room >= 16) {
+                // Most runs are short: two stores of the byte, the rest
+                // written over later.
+                const std::uint64_t fill = 0x0101010101010101u * repeated;
+                std::memcpy(out, &fill, sizeof fill);
+                std::memcpy(out + 8, &fill, sizeof fill);
+                out += run;
+                continue;
+            }
+            const std::size_t k = run < room ? run : room;
+            std::memset(out, repeated, k);
+            out += k;
+            repeat_pending = static_cast<std::uint16_t>(run - k);
         }
-        const std::uint8_t* const from = in.input_buffer.data() + in.input_index;
-        const auto span = static_cast<std::size_t>(std::min(delivered, n - written));
-        const auto plain = static_cast<std::uint16_t>(copy_plain(from, buffer + written, span));
-        if (plain > 0) {
-            last_byte = from[plain - 1];
-            in.input_index = static_cast<std::uint16_t>(in.input_index + plain);
-            written = static_cast<std::uint16_t>(written + plain);
-        }
-        if (plain == span) continue;  // no escape within the span
-        // Entry: written < n (the escape lies within the room) and it is
-        // the byte at input_index.
-        if (in.input_index + 1 < in.input_count) {
-            const std::uint8_t count = in.input_buffer[in.input_index + 1u];
-            in.input_index = static_cast<std::uint16_t>(in.input_index + 2);
-            escaped(*this, count, buffer, n, written);
-        } else if (const Status step = literal_step(*this, in, buffer, n, written); !step.ok) {
-            return step;
-        }
+        in.input_index = static_cast<std::uint16_t>(from - in.input_buffer.data());
+        if (out == out_end) break;
+        // A refill, or an escape whose count byte lies past the buffer.
+        if (out != buffer) last_byte = out[-1];
+        written = static_cast<std::uint16_t>(out - buffer);
+        const Status step = literal_step(*this, in, buffer, n, written);
+        out = buffer + written;
+        if (!step.ok) return step;
     }
+    if (out != buffer) last_byte = out[-1];
     return Status::success();
 }
 

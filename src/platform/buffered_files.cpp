@@ -154,7 +154,7 @@ Result<std::uint32_t> BufferedFiles::seek(std::size_t slot, SeekOrigin origin, s
     return R::success(static_cast<std::uint32_t>(file.position));  // DOS's position register is 32 bits
 }
 
-Count BufferedFiles::read(std::size_t slot, std::uint8_t* buffer, std::uint16_t count) {
+Count BufferedFiles::read_cold(std::size_t slot, std::uint8_t* buffer, std::uint16_t count) {
     File& file = files_[slot];
     if (file.mode == Mode::read_ahead) {
         return read_ahead(slot, buffer, count);
@@ -201,7 +201,7 @@ Count BufferedFiles::read_ahead(std::size_t slot, std::uint8_t* buffer, std::uin
     return Count::success(static_cast<std::uint16_t>(wanted));
 }
 
-Count BufferedFiles::write(std::size_t slot, const std::uint8_t* buffer, std::uint16_t count) {
+Count BufferedFiles::write_cold(std::size_t slot, const std::uint8_t* buffer, std::uint16_t count) {
     if (gathered_by_ != NONE && gathered_by_ != slot) {
         write_out();  // a write to another handle
     }

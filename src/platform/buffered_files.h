@@ -29,6 +29,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/host_file_calls.h"
 #include "platform/platform.h"
@@ -71,8 +72,43 @@ public:
     // The DOS seek: start takes offset as unsigned, current and end add it
     // as a signed 32-bit number; the new position (32 bits, as DOS has it).
     Result<std::uint32_t> seek(std::size_t slot, SeekOrigin origin, std::uint32_t offset);
-    Result<std::uint16_t> read(std::size_t slot, std::uint8_t* buffer, std::uint16_t count);
-    Result<std::uint16_t> write(std::size_t slot, const std::uint8_t* buffer, std::uint16_t count);
+    Result<std::uint16_t> read(std::size_t slot, std::uint8_t* buffer, std::uint16_t count) {
+        // Fast path. Entry: the slot's block is held (so it reads ahead, and
+        // the block lies within the length found at the open) and the whole
+        // request lies in it. Then the request is a copy, as read_ahead
+        // serves it; anything else is read_cold. A position before the block
+        // wraps offset past held_length_.
+        if (slot == held_by_) {
+            File& file = files_[slot];
+            const std::uint64_t offset = file.position - held_start_;
+            if (offset <= held_length_ && count <= held_length_ - offset) {
+                std::memcpy(buffer, read_block_ + offset, count);
+                file.position += count;
+                return Result<std::uint16_t>::success(count);
+            }
+        }
+        return read_cold(slot, buffer, count);
+    }
+    Result<std::uint16_t> write(std::size_t slot, const std::uint8_t* buffer, std::uint16_t count) {
+        // Fast path. Entry: the gather buffer holds this slot's bytes (so it
+        // gathers, is not unreserved, has no pending failure, and its
+        // position is the end of the gathered bytes), the request ends
+        // within the room made sure (never past the limit) and fits the
+        // buffer. Then gather would only append; anything else is
+        // write_cold. A count of 0 appends nothing, as gather returns it.
+        if (slot == gathered_by_) {
+            File& file = files_[slot];
+            const std::uint64_t request_end = file.position + count;
+            if (request_end <= file.sure_end && gather_length_ + count <= GATHER_BLOCK) {
+                std::memcpy(gather_block_ + gather_length_, buffer, count);
+                gather_length_ += count;
+                file.position = request_end;
+                file.end = request_end > file.end ? request_end : file.end;
+                return Result<std::uint16_t>::success(count);
+            }
+        }
+        return write_cold(slot, buffer, count);
+    }
     // Writes out what is gathered and gives back room reserved past the end.
     void write_out();
 
@@ -102,6 +138,9 @@ private:
 
     static constexpr std::size_t NONE = MAX_FILES;
 
+    // Every read and write the fast paths above do not serve.
+    Result<std::uint16_t> read_cold(std::size_t slot, std::uint8_t* buffer, std::uint16_t count);
+    Result<std::uint16_t> write_cold(std::size_t slot, const std::uint8_t* buffer, std::uint16_t count);
     Result<std::uint16_t> read_ahead(std::size_t slot, std::uint8_t* buffer, std::uint16_t count);
     Result<std::uint16_t> gather(std::size_t slot, const std::uint8_t* buffer, std::uint16_t count);
     // Makes room for a write up to request_end sure, or marks the file unreserved.

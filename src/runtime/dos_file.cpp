@@ -55,17 +55,6 @@ std::uint32_t dos_tell_or_zero(Platform& os, Handle handle) {
     return told.ok ? told.value : 0;
 }
 
-Result<std::uint16_t> dos_read(Platform& os, Handle handle, std::uint8_t* buffer, std::uint16_t count) {
-    return os.read(handle, buffer, count);
-}
-
-Status dos_write(Platform& os, Handle handle, const std::uint8_t* buffer, std::uint16_t count) {
-    const Result<std::uint16_t> written = os.write(handle, buffer, count);
-    if (!written.ok) return written.status();
-    if (written.value < count) return Status::failure(dos_code::SHORT_WRITE);
-    return Status::success();
-}
-
 void report_error(Platform& os, ResultCode code) {
     if (code >= 1 && code <= 18) {
         print_message(os, dos_error_texts[static_cast<std::size_t>(code - 1)]);

@@ -291,6 +291,97 @@ TEST(BothMappings, AnswerOddRequestsAlike) {
     EXPECT_EQ(script(FileMapping::fewer_calls), script(FileMapping::direct));
 }
 
+// Requests that end at, just before and just past the edges where a request
+// stops being served by a copy alone: the end of the block read ahead, the
+// end of the gather buffer, the end of the room made sure and the size
+// limit; a read just before the block held (after a seek back) and one at
+// its very end. Each row is a world; both mappings must answer every
+// request alike and leave the same bytes.
+TEST(BothMappings, AnswerRequestsAtTheCopyEdgesAlike) {
+    constexpr std::uint64_t GATHER = BufferedFiles::GATHER_BLOCK;
+    constexpr std::uint64_t BLOCK = BufferedFiles::READ_BLOCK;
+    const struct {
+        const char* what;
+        WorldRules rules;
+    } rows[] = {
+        {"nothing in the way", {}},
+        {"a quota of one step", {STEP, 1, EDQUOT}},
+        {"a quota of one step and a byte", {STEP + 1, 1, EDQUOT}},
+        {"a quota of one step less a byte", {STEP - 1, 1, EDQUOT}},
+        {"a size limit at the gather buffer's end", {WorldRules::UNLIMITED, 1, 0, GATHER}},
+        {"a size limit of one step", {WorldRules::UNLIMITED, 1, 0, STEP}},
+        {"a size limit of one step and a byte", {WorldRules::UNLIMITED, 1, 0, STEP + 1}},
+        {"unreadable from the second block", {WorldRules::UNLIMITED, 1, 0, WorldRules::UNLIMITED, BLOCK + 1}},
+        {"reservation refused", {WorldRules::UNLIMITED, 1, 0, WorldRules::UNLIMITED, WorldRules::UNLIMITED,
+                                 WorldRules::UNLIMITED, Reservation::refused}},
+    };
+    // Write ends, in order: each is reached by requests of at most 65535.
+    const std::uint64_t write_ends[] = {GATHER - 1, GATHER,        GATHER + 1,   2 * GATHER,    2 * GATHER + 511,
+                                        STEP - 1,   STEP,          STEP + 1,     STEP + 512,    STEP + GATHER,
+                                        2 * STEP,   2 * STEP + 1};
+    auto script = [&](const WorldRules& rules, FileMapping mapping) {
+        TempDir dir;
+        dir.write("FILE", random_bytes(3 * BLOCK + 700, 11));
+        FaultWorld world(rules);
+        HostPlatform os(dir.path().c_str(), -1, -1, -1, world.calls(), mapping);
+        std::string seen;
+        std::vector<std::uint8_t> buffer(65535);
+        // The request, the count it asked (-1: none) and its result.
+        auto note = [&](const char* what, long asked, const auto& r) {
+            seen += what;
+            if (asked >= 0) seen += " " + std::to_string(asked);
+            seen += r.ok ? " gives " + std::to_string(r.value) : " fails " + std::to_string(r.code);
+            seen += "\n";
+        };
+        const Handle in = os.open_read(dos("FILE")).value;
+        auto read = [&](std::uint16_t n) {
+            // The world fails even a read of nothing where reads fail, which
+            // a real host answers with 0: such reads are left out there.
+            if (n == 0 && rules.read_fails_from != WorldRules::UNLIMITED) return;
+            const Result<std::uint16_t> r = os.read(in, buffer.data(), n);
+            note("read", n, r);
+            if (r.ok) seen += std::string(reinterpret_cast<const char*>(buffer.data()), r.value) + "\n";
+        };
+        // The block taken at 0 ends at BLOCK: reads end just before it, at
+        // it, and one reads past it.
+        read(65535);
+        read(static_cast<std::uint16_t>(BLOCK - 1 - 65535));
+        read(1);
+        read(0);
+        read(1);
+        note("seek", -1, os.seek(in, SeekOrigin::start, static_cast<std::uint32_t>(BLOCK - 1)));  // before the block held
+        read(2);
+        note("seek", -1, os.seek(in, SeekOrigin::start, static_cast<std::uint32_t>(2 * BLOCK + 1)));
+        read(65535);
+        read(static_cast<std::uint16_t>(BLOCK - 65535));  // to the block's very end
+        read(0);
+        read(512);  // across the file's end
+        read(512);  // at it
+        const Handle out = os.create(dos("OUT"), 0).value;
+        std::vector<std::uint8_t> bytes = random_bytes(65535, 12);
+        std::uint64_t end = 0;
+        for (const std::uint64_t target : write_ends) {
+            while (end < target) {
+                const auto n = static_cast<std::uint16_t>(std::min<std::uint64_t>(target - end, 65535));
+                const Result<std::uint16_t> r = os.write(out, bytes.data(), n);
+                note("write", n, r);
+                end += n;  // where the next request would start had this one gone whole
+            }
+        }
+        note("tell", -1, os.seek(out, SeekOrigin::current, 0));
+        note("close", -1, os.close(out).ok ? Result<int>::success(0) : Result<int>::failure(-1));
+        note("close", -1, os.close(in).ok ? Result<int>::success(0) : Result<int>::failure(-1));
+        seen += "room held at close: " + std::to_string(world.closed_with_room_held()) + "\n";
+        return seen + dir.read("OUT");
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string fewer = script(row.rules, FileMapping::fewer_calls);
+        const std::string direct = script(row.rules, FileMapping::direct);
+        EXPECT_TRUE(fewer == direct) << "the mappings differ";
+    }
+}
+
 // What every run with a failure must keep: it ends with the closing notice,
 // each file holds a beginning of what the clean run wrote into it, and a
 // file that holds fewer bytes than its writes acknowledged had a failure

@@ -47,8 +47,13 @@ int HostPlatform::descriptor(Handle handle) const {
 }
 
 std::size_t HostPlatform::slot_of(Handle handle) const {
+    // A slot holds a descriptor of 3 or more, or -1 when free: below 3 no
+    // slot can match, and above it the descriptor alone is compared.
+    if (handle < FIRST_FILE_FD) {
+        return MAX_OPEN_FILES;
+    }
     for (std::size_t slot = 0; slot < MAX_OPEN_FILES; ++slot) {
-        if (open_files_[slot].fd >= FIRST_FILE_FD && open_files_[slot].fd == handle) {
+        if (open_files_[slot].fd == handle) {
             return slot;
         }
     }
@@ -301,11 +306,17 @@ Result<std::uint32_t> HostPlatform::seek(Handle handle, SeekOrigin origin, std::
     return R::success(static_cast<std::uint32_t>(position.value));  // DOS's position register is 32 bits
 }
 
+// A file the program opened goes straight to its slot (most requests are a
+// copy there); every other handle is read_other's.
 Result<std::uint16_t> HostPlatform::read(Handle handle, std::uint8_t* buffer, std::uint16_t count) {
-    using R = Result<std::uint16_t>;
     if (const std::size_t slot = slot_of(handle); slot != MAX_OPEN_FILES) {
         return files_.read(slot, buffer, count);
     }
+    return read_other(handle, buffer, count);
+}
+
+Result<std::uint16_t> HostPlatform::read_other(Handle handle, std::uint8_t* buffer, std::uint16_t count) {
+    using R = Result<std::uint16_t>;
     files_.write_out();
     if (handle == STDIN_HANDLE) {
         return input_.read_line(input_fd_, buffer, count);
@@ -319,10 +330,14 @@ Result<std::uint16_t> HostPlatform::read(Handle handle, std::uint8_t* buffer, st
 }
 
 Result<std::uint16_t> HostPlatform::write(Handle handle, const std::uint8_t* buffer, std::uint16_t count) {
-    using R = Result<std::uint16_t>;
     if (const std::size_t slot = slot_of(handle); slot != MAX_OPEN_FILES) {
         return files_.write(slot, buffer, count);
     }
+    return write_other(handle, buffer, count);
+}
+
+Result<std::uint16_t> HostPlatform::write_other(Handle handle, const std::uint8_t* buffer, std::uint16_t count) {
+    using R = Result<std::uint16_t>;
     files_.write_out();
     const int fd = descriptor(handle);
     if (fd < 0) {

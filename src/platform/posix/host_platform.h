@@ -75,6 +75,9 @@ private:
     int descriptor(Handle handle) const;
     // The slot of a file the program opened, MAX_OPEN_FILES for any other handle.
     std::size_t slot_of(Handle handle) const;
+    // Reads and writes of standard input and output and of unknown handles.
+    Result<std::uint16_t> read_other(Handle handle, std::uint8_t* buffer, std::uint16_t count);
+    Result<std::uint16_t> write_other(Handle handle, const std::uint8_t* buffer, std::uint16_t count);
     // Registers a freshly opened descriptor and makes it a handle.
     Result<Handle> adopt(int fd, FileUse use);
     // Code 5 unless the entry (status from lstat) may be deleted: a regular
