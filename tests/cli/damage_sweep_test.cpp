@@ -35,7 +35,10 @@ std::string run_damaged(const TempDir& dir, const Bytes& archive) {
     options.args = {"L", "ARCH;V;E"};
     options.input = INPUT;
     options.file_size_limit = 1 << 20;  // a damaged length of up to 4 GB ends in a short write
-    options.timeout_seconds = 10;
+    // A run takes some 10 ms (70 ms with the sanitizers); the limit only
+    // tells a hang from a slow machine, so it stands far above what two
+    // loaded cores or a stalled disk make of that.
+    options.timeout_seconds = 60;
     const RunResult r = run_program(BINARY, dir.path(), options);
 
     std::string problems;

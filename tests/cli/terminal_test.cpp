@@ -13,8 +13,10 @@ namespace quillow::test {
 namespace {
 
 // Reads from the terminal until `text` has appeared after position `from`.
+// The limit only ends a hang: a screen comes within milliseconds, and two
+// loaded cores must not make a slow one look like a missing one.
 bool wait_for(int fd, std::string& screen, const std::string& text, std::size_t from) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (screen.find(text, from) == std::string::npos) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         pollfd p{fd, POLLIN, 0};
