@@ -97,16 +97,18 @@ void build_lookup(HuffmanDecoder& d) {
         pending[top++] = {node.child1, depth, static_cast<std::uint16_t>(pattern | 1)};
         at = {node.child0, depth, pattern};
     }
-    // Up to three codes that lie whole in the pattern, one after another:
-    // the bits after a code's are the next pattern's first (padded with 0),
-    // and a code found there counts only when all its bits are real ones.
-    for (unsigned p = 0; p < HUFFMAN_TABLE_SIZE; ++p) {
+    // Up to three codes that lie whole in the pattern, one after another,
+    // each found by lookup from the pattern's first 12 bits not yet taken
+    // (padded with 0): a code counts only when all its bits are real ones.
+    constexpr unsigned WIDER = HUFFMAN_RUN_TABLE_BITS - HUFFMAN_TABLE_BITS;
+    for (unsigned p = 0; p < HUFFMAN_RUN_TABLE_SIZE; ++p) {
         HuffmanRun run = 0;
         unsigned taken = 0;
         unsigned count = 0;
         while (count < HUFFMAN_RUN_MAX) {
-            const HuffmanEntry& code = d.lookup[(p << taken) & (HUFFMAN_TABLE_SIZE - 1u)];
-            if (code.bits == 0 || code.bits > HUFFMAN_TABLE_BITS - taken) break;
+            const unsigned rest = (p << taken) & (HUFFMAN_RUN_TABLE_SIZE - 1u);
+            const HuffmanEntry& code = d.lookup[rest >> WIDER];
+            if (code.bits == 0 || code.bits > HUFFMAN_RUN_TABLE_BITS - taken) break;
             run |= HuffmanRun{code.value} << (8 * count);
             taken += code.bits;
             ++count;
@@ -143,7 +145,7 @@ struct HotRun {
 // write; it stops before a code longer than the table.
 // Entry assumptions (decode's): pos <= count * 8, out <= n <= 512,
 // count <= 512. Then one 8-byte load at pos / 8 gives 64 - pos % 8 >= 57
-// delivered bits; a group of 4 lookups takes at most 4 * 12 = 48 of them,
+// delivered bits; a group of 4 lookups takes at most 4 * 14 = 56 of them,
 // so none of its codes needs a bound check, and writes at most 4 * 3 bytes,
 // each lookup storing 4 (the bytes past its own are overwritten later): out
 // + 9 + 4 <= out + 16 <= n. An entry for a long code takes no bits and
@@ -154,8 +156,9 @@ struct HotRun {
 HotRun run_hot(const std::uint8_t* bytes, const HuffmanRun* table, std::uint8_t* buffer, unsigned pos, unsigned out,
                unsigned count, unsigned n) {
     constexpr unsigned GROUP = 4;
-    static_assert(GROUP * HUFFMAN_TABLE_BITS <= 64 - 7, "a group's codes lie in one load");
-    static_assert(GROUP * HUFFMAN_TABLE_BITS + HUFFMAN_TABLE_BITS < 64, "the mark stays below the bits looked up");
+    static_assert(GROUP * HUFFMAN_RUN_TABLE_BITS <= 64 - 7, "a group's codes lie in one load");
+    // Before the last lookup the mark stands at most (GROUP - 1) * 14 up.
+    static_assert(GROUP * HUFFMAN_RUN_TABLE_BITS < 64, "the mark stays below the bits looked up");
     constexpr unsigned ROOM = 16;
     static_assert(ROOM >= (GROUP - 1) * HUFFMAN_RUN_MAX + 4, "a group's stores stay below n");
     const unsigned pos_limit = count >= 8 ? (count - 7) * 8 : 0;  // pos / 8 + 8 <= count
@@ -166,11 +169,11 @@ HotRun run_hot(const std::uint8_t* bytes, const HuffmanRun* table, std::uint8_t*
         if constexpr (std::endian::native == std::endian::little) window = byteswap64(window);
         // The lowest bit marks where the window started: after the group
         // it stands as many places up as the group took bits (it never
-        // reaches the top 12 bits that are looked up).
+        // reaches the top bits that are looked up).
         window = window << pos % 8 | 1u;
         HuffmanRun run = 0;
         for (unsigned k = 0; k < GROUP; ++k) {
-            run = table[window >> (64 - HUFFMAN_TABLE_BITS)];
+            run = table[window >> (64 - HUFFMAN_RUN_TABLE_BITS)];
             // The 4th byte stored is the count's: overwritten later.
             const std::uint32_t given = run >> HUFFMAN_RUN_BYTES_AT;
             if constexpr (std::endian::native == std::endian::little) {

@@ -51,10 +51,15 @@ struct HuffmanEntry {
 };
 static_assert(sizeof(HuffmanEntry) == 4, "the lookup table is 4096 * 4 bytes");
 
-// Up to three codes per pattern, all whole within the 12 bits: the bits
-// all of them take in bits 0..5, their bytes in bits 6..29 (the first
-// lowest), how many there are (1..3) in bits 30..31. A pattern that begins with
-// a code longer than the table has 0 (no bits, no bytes). 4096 * 4 bytes.
+// The runs table: up to three codes per pattern of the next 14 bits, all
+// whole within them: the bits all of them take in bits 0..5, their bytes in
+// bits 6..29 (the first lowest), how many there are (1..3) in bits 30..31.
+// A pattern that begins with a code longer than 12 bits has 0 (no bits, no
+// bytes). Wider than lookup: more bits, so more bytes, per lookup.
+// 16384 * 4 bytes.
+inline constexpr unsigned HUFFMAN_RUN_TABLE_BITS = 14;
+static_assert(HUFFMAN_RUN_TABLE_BITS >= HUFFMAN_TABLE_BITS, "a code of lookup lies in a pattern of runs");
+inline constexpr std::uint16_t HUFFMAN_RUN_TABLE_SIZE = 1u << HUFFMAN_RUN_TABLE_BITS;
 using HuffmanRun = std::uint32_t;
 inline constexpr unsigned HUFFMAN_RUN_MAX = 3;           // bytes one entry gives
 inline constexpr HuffmanRun HUFFMAN_RUN_TAKEN_MASK = 63;  // the bits taken
@@ -73,7 +78,7 @@ struct HuffmanDecoder {
     // when the tree would take a 513th node, or with a read's code.
     Status start(ArchiveInput& in);
     std::array<HuffmanEntry, HUFFMAN_TABLE_SIZE> lookup{};  // built by start from the tree just read
-    std::array<HuffmanRun, HUFFMAN_TABLE_SIZE> runs{};      // built by start from lookup
+    std::array<HuffmanRun, HUFFMAN_RUN_TABLE_SIZE> runs{};      // built by start from lookup
     bool lookup_ready = false;  // start read a whole tree and built lookup from it
 
     // Writes exactly the next n (1 to 512) expanded bytes, or fails with a
