@@ -145,7 +145,7 @@ struct HotRun {
 // write; it stops before a code longer than the table.
 // Entry assumptions (decode's): pos <= count * 8, out <= n <= 512,
 // count <= 512. Then one 8-byte load at pos / 8 gives 64 - pos % 8 >= 57
-// delivered bits; a group of 4 lookups takes at most 4 * 14 = 56 of them,
+// delivered bits; a group of 4 lookups takes at most 4 * 12 = 48 of them,
 // so none of its codes needs a bound check, and writes at most 4 * 3 bytes,
 // each lookup storing 4 (the bytes past its own are overwritten later): out
 // + 9 + 4 <= out + 16 <= n. An entry for a long code takes no bits and
@@ -157,7 +157,7 @@ HotRun run_hot(const std::uint8_t* bytes, const HuffmanRun* table, std::uint8_t*
                unsigned count, unsigned n) {
     constexpr unsigned GROUP = 4;
     static_assert(GROUP * HUFFMAN_RUN_TABLE_BITS <= 64 - 7, "a group's codes lie in one load");
-    // Before the last lookup the mark stands at most (GROUP - 1) * 14 up.
+    // Before the last lookup the mark stands at most (GROUP - 1) * 12 up.
     static_assert(GROUP * HUFFMAN_RUN_TABLE_BITS < 64, "the mark stays below the bits looked up");
     constexpr unsigned ROOM = 16;
     static_assert(ROOM >= (GROUP - 1) * HUFFMAN_RUN_MAX + 4, "a group's stores stay below n");

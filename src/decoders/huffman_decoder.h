@@ -51,13 +51,14 @@ struct HuffmanEntry {
 };
 static_assert(sizeof(HuffmanEntry) == 4, "the lookup table is 4096 * 4 bytes");
 
-// The runs table: up to three codes per pattern of the next 14 bits, all
+// The runs table: up to three codes per pattern of the next 12 bits, all
 // whole within them: the bits all of them take in bits 0..5, their bytes in
 // bits 6..29 (the first lowest), how many there are (1..3) in bits 30..31.
 // A pattern that begins with a code longer than 12 bits has 0 (no bits, no
-// bytes). Wider than lookup: more bits, so more bytes, per lookup.
-// 16384 * 4 bytes.
-inline constexpr unsigned HUFFMAN_RUN_TABLE_BITS = 14;
+// bytes). It may be wider than lookup (more bytes per lookup), but 13 or 14
+// bits measured slower: building it costs more than it saves in a 64 KB
+// fork, and a 32 MB one gained little. 4096 * 4 bytes.
+inline constexpr unsigned HUFFMAN_RUN_TABLE_BITS = 12;
 static_assert(HUFFMAN_RUN_TABLE_BITS >= HUFFMAN_TABLE_BITS, "a code of lookup lies in a pattern of runs");
 inline constexpr std::uint16_t HUFFMAN_RUN_TABLE_SIZE = 1u << HUFFMAN_RUN_TABLE_BITS;
 using HuffmanRun = std::uint32_t;
