@@ -97,17 +97,24 @@ void build_lookup(HuffmanDecoder& d) {
         pending[top++] = {node.child1, depth, static_cast<std::uint16_t>(pattern | 1)};
         at = {node.child0, depth, pattern};
     }
-    // The bits to take in node, and a second code that lies whole in the
-    // bits after the first: its byte and the bits of both (only value and
-    // bits are read here, which this loop leaves as they are).
-    for (unsigned p = 0; p < HUFFMAN_TABLE_SIZE; ++p) {
-        HuffmanEntry& entry = d.lookup[p];
-        if (entry.bits == 0) continue;
-        entry.node = static_cast<std::uint16_t>(entry.bits << 8);
-        if (entry.bits == HUFFMAN_TABLE_BITS) continue;
-        const HuffmanEntry& next = d.lookup[(p << entry.bits) & (HUFFMAN_TABLE_SIZE - 1u)];
-        if (next.bits == 0 || next.bits > HUFFMAN_TABLE_BITS - entry.bits) continue;
-        entry.node = static_cast<std::uint16_t>(HUFFMAN_PAIR | (entry.bits + next.bits) << 8 | next.value);
+    // Up to three codes that lie whole in the pattern, one after another,
+    // each found by lookup from the pattern's first 12 bits not yet taken
+    // (padded with 0): a code counts only when all its bits are real ones.
+    constexpr unsigned WIDER = HUFFMAN_RUN_TABLE_BITS - HUFFMAN_TABLE_BITS;
+    for (unsigned p = 0; p < HUFFMAN_RUN_TABLE_SIZE; ++p) {
+        HuffmanRun run = 0;
+        unsigned taken = 0;
+        unsigned count = 0;
+        while (count < HUFFMAN_RUN_MAX) {
+            const unsigned rest = (p << taken) & (HUFFMAN_RUN_TABLE_SIZE - 1u);
+            const HuffmanEntry& code = d.lookup[rest >> WIDER];
+            if (code.bits == 0 || code.bits > HUFFMAN_RUN_TABLE_BITS - taken) break;
+            run |= HuffmanRun{code.value} << (8 * count);
+            taken += code.bits;
+            ++count;
+        }
+        if (count != 0) run = count << HUFFMAN_RUN_COUNT_AT | run << HUFFMAN_RUN_BYTES_AT | taken;
+        d.runs[p] = run;
     }
 }
 
@@ -125,6 +132,64 @@ Result<std::uint8_t> walk_from(const HuffmanDecoder& d, ArchiveInput& in, const 
         node = &d.node_pool[bit.value != 0 ? node->child1 : node->child0];
     }
     return Result<std::uint8_t>::success(node->value);
+}
+
+struct HotRun {
+    unsigned pos;  // bit position in the input buffer
+    unsigned out;  // bytes of the chunk written
+};
+
+// Where the state is one bit position pos in the block of count delivered
+// bytes, decodes from the table of runs while the next 8 bytes from pos / 8
+// on are delivered and at least 16 bytes of the chunk of n are still to
+// write; it stops before a code longer than the table.
+// Entry assumptions (decode's): pos <= count * 8, out <= n <= 512,
+// count <= 512. Then one 8-byte load at pos / 8 gives 64 - pos % 8 >= 57
+// delivered bits; a group of 4 lookups takes at most 4 * 12 = 48 of them,
+// so none of its codes needs a bound check, and writes at most 4 * 3 bytes,
+// each lookup storing 4 (the bytes past its own are overwritten later): out
+// + 9 + 4 <= out + 16 <= n. An entry for a long code takes no bits and
+// gives no bytes, so the lookups after it in the group change nothing, and
+// the group's last entry tells whether one was met. All hot values are
+// locals: a store through the byte pointer may alias anything reached by
+// reference, and would make it be reloaded.
+HotRun run_hot(const std::uint8_t* bytes, const HuffmanRun* table, std::uint8_t* buffer, unsigned pos, unsigned out,
+               unsigned count, unsigned n) {
+    constexpr unsigned GROUP = 4;
+    static_assert(GROUP * HUFFMAN_RUN_TABLE_BITS <= 64 - 7, "a group's codes lie in one load");
+    // Before the last lookup the mark stands at most (GROUP - 1) * 12 up.
+    static_assert(GROUP * HUFFMAN_RUN_TABLE_BITS < 64, "the mark stays below the bits looked up");
+    constexpr unsigned ROOM = 16;
+    static_assert(ROOM >= (GROUP - 1) * HUFFMAN_RUN_MAX + 4, "a group's stores stay below n");
+    const unsigned pos_limit = count >= 8 ? (count - 7) * 8 : 0;  // pos / 8 + 8 <= count
+    const unsigned out_limit = n >= ROOM ? n - (ROOM - 1) : 0;     // out + ROOM <= n
+    while (pos < pos_limit && out < out_limit) {
+        std::uint64_t window;
+        std::memcpy(&window, bytes + pos / 8, sizeof window);
+        if constexpr (std::endian::native == std::endian::little) window = byteswap64(window);
+        // The lowest bit marks where the window started: after the group
+        // it stands as many places up as the group took bits (it never
+        // reaches the top bits that are looked up).
+        window = window << pos % 8 | 1u;
+        HuffmanRun run = 0;
+        for (unsigned k = 0; k < GROUP; ++k) {
+            run = table[window >> (64 - HUFFMAN_RUN_TABLE_BITS)];
+            // The 4th byte stored is the count's: overwritten later.
+            const std::uint32_t given = run >> HUFFMAN_RUN_BYTES_AT;
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(buffer + out, &given, sizeof given);
+            } else {
+                for (unsigned b = 0; b < HUFFMAN_RUN_MAX; ++b) buffer[out + b] = static_cast<std::uint8_t>(given >> (8 * b));
+            }
+            out += run >> HUFFMAN_RUN_COUNT_AT;
+            // The bits taken are the entry's lowest: the shift needs no
+            // extraction on the chain from one lookup to the next.
+            window <<= run & HUFFMAN_RUN_TAKEN_MASK;
+        }
+        pos += static_cast<unsigned>(std::countr_zero(window));
+        if (run == 0) break;  // a code longer than the table
+    }
+    return {pos, out};
 }
 
 }  // namespace
@@ -191,6 +256,10 @@ Status HuffmanDecoder::decode(ArchiveInput& in, std::uint8_t* buffer, std::uint1
             const unsigned end = count * 8;
             bool moved = false;  // the literal walk finished a long code and may have refilled
             while (i < n && pos < end) {
+                const HotRun run = run_hot(bytes, runs.data(), buffer, pos, i, count, n);
+                pos = run.pos;
+                i = static_cast<std::uint16_t>(run.out);
+                if (i == n) break;
                 // The window: the next 64 bits, or fewer (zero-padded) when
                 // fewer were delivered. A code in it counts only when all of
                 // its bits are among the `left` real ones.
@@ -206,27 +275,8 @@ Status HuffmanDecoder::decode(ArchiveInput& in, std::uint8_t* buffer, std::uint1
                 // Bits of window that are stream bits (delivered) not yet taken.
                 unsigned left = 64 - pos % 8 < end - pos ? 64 - pos % 8 : end - pos;
                 HuffmanEntry entry{};
-                // While a whole table's width of bits is left, every code the
-                // table resolves lies among them: no check per code but the
-                // long-code mark.
-                // Two codes a lookup where the entry holds two: both bytes
-                // are stored (the second is overwritten later when the entry
-                // holds one), so the room for two is kept to the last byte.
-                unsigned out = i;
-                const unsigned last = n - 1u;
-                while (left >= HUFFMAN_TABLE_BITS && out < last) {
-                    entry = table[window >> (64 - HUFFMAN_TABLE_BITS)];
-                    if (entry.bits == 0) break;
-                    const unsigned node_field = entry.node;
-                    buffer[out] = entry.value;
-                    buffer[out + 1] = static_cast<std::uint8_t>(node_field);
-                    const unsigned taken = (node_field >> 8) & 0x7Fu;
-                    out += 1 + (node_field >> 15);
-                    window <<= taken;
-                    left -= taken;
-                    pos += taken;
-                }
-                i = static_cast<std::uint16_t>(out);
+                // One code at a time where the run stopped: near the
+                // block's end or the call's, or at a code longer than the table.
                 while (left >= HUFFMAN_TABLE_BITS && i < n) {
                     entry = table[window >> (64 - HUFFMAN_TABLE_BITS)];
                     if (entry.bits == 0) break;

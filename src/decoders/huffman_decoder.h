@@ -29,13 +29,9 @@ struct HuffmanNode {
     std::uint16_t child1 = HUFFMAN_NO_NODE;    // inner: pool index reached by bit 1, 0..511
 };
 
-// The fast path's lookup table: for each pattern of the next 12 bits (the
-// first bit read the most significant), the leaf that the walk from the
-// root reaches within them and how many of them it takes, or the node it
-// stands on after all 12; and, where the next code lies whole in the bits
-// after the first, that one's byte too. 12 bits cover the codes of nearly
-// all bytes of text and binaries; a longer code finishes with the tree
-// walk. 4096 * 4 bytes.
+// The fast path's lookup tables, indexed by the next 12 bits (the first bit
+// read the most significant). 12 bits cover the codes of nearly all bytes
+// of text and binaries; a longer code finishes with the tree walk.
 inline constexpr unsigned HUFFMAN_TABLE_BITS = 12;
 inline constexpr std::uint16_t HUFFMAN_TABLE_SIZE = 1u << HUFFMAN_TABLE_BITS;
 // The table is filled depth-first with a stack of the bit-1 children still
@@ -44,15 +40,32 @@ inline constexpr std::uint16_t HUFFMAN_TABLE_SIZE = 1u << HUFFMAN_TABLE_BITS;
 // most one child per level 1..12.
 inline constexpr unsigned HUFFMAN_PENDING_SIZE = 12;
 static_assert(HUFFMAN_PENDING_SIZE >= HUFFMAN_TABLE_BITS, "one pending child per level of the table");
-inline constexpr std::uint16_t HUFFMAN_PAIR = 0x8000;  // in node: a second code follows
 
+// One code per pattern: the leaf that the walk from the root reaches within
+// the 12 bits and how many of them it takes, or the node it stands on after
+// all 12. 4096 * 4 bytes.
 struct HuffmanEntry {
     std::uint8_t value = 0;   // the leaf's byte, when bits is not 0
     std::uint8_t bits = 0;    // bits the code takes, 1..12; 0: longer, go on from node
-    std::uint16_t node = 0;   // bits 0: the inner node reached after 12 bits; else bits << 8, or
-                              // HUFFMAN_PAIR | (bits of both codes) << 8 | the second code's byte
+    std::uint16_t node = 0;   // bits 0: the inner node reached after 12 bits
 };
 static_assert(sizeof(HuffmanEntry) == 4, "the lookup table is 4096 * 4 bytes");
+
+// The runs table: up to three codes per pattern of the next 12 bits, all
+// whole within them: the bits all of them take in bits 0..5, their bytes in
+// bits 6..29 (the first lowest), how many there are (1..3) in bits 30..31.
+// A pattern that begins with a code longer than 12 bits has 0 (no bits, no
+// bytes). It may be wider than lookup (more bytes per lookup), but 13 or 14
+// bits measured slower: building it costs more than it saves in a 64 KB
+// fork, and a 32 MB one gained little. 4096 * 4 bytes.
+inline constexpr unsigned HUFFMAN_RUN_TABLE_BITS = 12;
+static_assert(HUFFMAN_RUN_TABLE_BITS >= HUFFMAN_TABLE_BITS, "a code of lookup lies in a pattern of runs");
+inline constexpr std::uint16_t HUFFMAN_RUN_TABLE_SIZE = 1u << HUFFMAN_RUN_TABLE_BITS;
+using HuffmanRun = std::uint32_t;
+inline constexpr unsigned HUFFMAN_RUN_MAX = 3;           // bytes one entry gives
+inline constexpr HuffmanRun HUFFMAN_RUN_TAKEN_MASK = 63;  // the bits taken
+inline constexpr unsigned HUFFMAN_RUN_BYTES_AT = 6;
+inline constexpr unsigned HUFFMAN_RUN_COUNT_AT = 30;     // the bytes given
 
 // start reads the whole tree into the pool (node 0 is the root); the tree
 // then stays unchanged for the fork, and every decode call walks it once per
@@ -66,6 +79,7 @@ struct HuffmanDecoder {
     // when the tree would take a 513th node, or with a read's code.
     Status start(ArchiveInput& in);
     std::array<HuffmanEntry, HUFFMAN_TABLE_SIZE> lookup{};  // built by start from the tree just read
+    std::array<HuffmanRun, HUFFMAN_RUN_TABLE_SIZE> runs{};      // built by start from lookup
     bool lookup_ready = false;  // start read a whole tree and built lookup from it
 
     // Writes exactly the next n (1 to 512) expanded bytes, or fails with a
