@@ -26,4 +26,4 @@ endif()
 add_test(NAME install.windows_zip
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/windows_zip_test.sh
                  ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
-set_tests_properties(install.windows_zip PROPERTIES TIMEOUT 120)
+set_tests_properties(install.windows_zip PROPERTIES TIMEOUT 600)

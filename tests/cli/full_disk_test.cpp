@@ -90,7 +90,6 @@ int runs_on_a_small_disk(const std::string& outside, const std::string& disk) {
     options.input = INPUT;
     const RunResult program = run_program(QUILLOW_BINARY, disk, options);
     write_file(outside + "/program", describe(disk, program.screen, program.output));
-    write_file("/tmp/q12/fd_program.txt", describe(disk, program.screen, program.output));
     empty(disk);
     ::umount2(disk.c_str(), MNT_DETACH);
     return 0;
