@@ -26,8 +26,12 @@ cmp -s "$source/docs/quillow.1" "$prefix/share/man/man1/quillow.1" || fail "the 
 # Installing with --strip leaves the program without its symbol table.
 if command -v readelf >/dev/null; then
     "$cmake" --install "$build" --prefix "$work/stripped" --strip >/dev/null
-    ! readelf -S "$work/stripped/bin/quillow" | grep -q '\.symtab' || fail "--strip kept the symbol table"
-    readelf -S "$program" | grep -q '\.symtab' || fail "the plain install has no symbol table"
+    # Whole listings first: grep -q stops reading early, and under pipefail the
+    # writer's broken pipe would fail the test by chance.
+    readelf -S "$work/stripped/bin/quillow" >"$work/stripped.sections"
+    readelf -S "$program" >"$work/plain.sections"
+    ! grep -q '\.symtab' "$work/stripped.sections" || fail "--strip kept the symbol table"
+    grep -q '\.symtab' "$work/plain.sections" || fail "the plain install has no symbol table"
 fi
 
 run=$work/run
