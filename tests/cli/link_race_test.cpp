@@ -11,6 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "support/forwarding_platform.h"
 #include "support/in_process.h"
 
 namespace quillow::test {
@@ -49,44 +50,20 @@ struct Victims {
 
 // Forwards to the real platform; right after a delete succeeds, plants a
 // link at the name, as a user with write access to the directory could.
-class PlantAfterDelete final : public Platform {
+class PlantAfterDelete final : public ForwardingPlatform {
 public:
     PlantAfterDelete(Platform& inner, std::string at, std::string target)
-        : inner_(inner), at_(std::move(at)), target_(std::move(target)) {}
+        : ForwardingPlatform(inner), at_(std::move(at)), target_(std::move(target)) {}
 
-    std::uint8_t dos_major_version() override { return inner_.dos_major_version(); }
-    Result<Handle> open_read(const std::uint8_t* path) override { return inner_.open_read(path); }
-    Result<Handle> create(const std::uint8_t* path, std::uint16_t a) override { return inner_.create(path, a); }
     Status remove(const std::uint8_t* path) override {
         const Status removed = inner_.remove(path);
         if (removed.ok || removed.code == 2) planted = ::symlink(target_.c_str(), at_.c_str()) == 0;
         return removed;
     }
-    Status close(Handle handle) override { return inner_.close(handle); }
-    Result<std::uint32_t> seek(Handle handle, SeekOrigin origin, std::uint32_t offset) override {
-        return inner_.seek(handle, origin, offset);
-    }
-    Result<std::uint16_t> read(Handle handle, std::uint8_t* buffer, std::uint16_t count) override {
-        return inner_.read(handle, buffer, count);
-    }
-    Result<std::uint16_t> write(Handle handle, const std::uint8_t* buffer, std::uint16_t count) override {
-        return inner_.write(handle, buffer, count);
-    }
-    std::uint8_t current_drive() override { return inner_.current_drive(); }
-    bool current_directory(std::uint8_t drive, std::uint8_t* text) override {
-        return inner_.current_directory(drive, text);
-    }
-    std::uint8_t video_mode() override { return inner_.video_mode(); }
-    std::uint8_t active_page() override { return inner_.active_page(); }
-    void teletype(const std::uint8_t* text, std::uint16_t count, std::uint8_t page, std::uint8_t colour) override {
-        inner_.teletype(text, count, page, colour);
-    }
-    CommandTail command_tail() override { return inner_.command_tail(); }
 
     bool planted = false;
 
 private:
-    Platform& inner_;
     std::string at_;
     std::string target_;
 };

@@ -8,6 +8,7 @@
 #include "decoders/decoder.h"
 #include "runtime/dos_file.h"
 #include "support/encoders.h"
+#include "support/forwarding_platform.h"
 #include "support/memory_platform.h"
 #include "support/sample_data.h"
 #include "support/seeded_random.h"
@@ -18,15 +19,10 @@ namespace {
 
 // Forwards every call to a MemoryPlatform and writes each read of an opened
 // file into the run's events as it happens, so reads and calls interleave.
-class RecordingPlatform final : public Platform {
+class RecordingPlatform final : public ForwardingPlatform {
 public:
-    RecordingPlatform(MemoryPlatform& inner, DecodeRun& run) : inner_(inner), run_(run) {}
+    RecordingPlatform(MemoryPlatform& inner, DecodeRun& run) : ForwardingPlatform(inner), run_(run) {}
 
-    std::uint8_t dos_major_version() override { return inner_.dos_major_version(); }
-    Result<Handle> open_read(const std::uint8_t* path) override { return inner_.open_read(path); }
-    Result<Handle> create(const std::uint8_t* path, std::uint16_t a) override { return inner_.create(path, a); }
-    Status remove(const std::uint8_t* path) override { return inner_.remove(path); }
-    Status close(Handle handle) override { return inner_.close(handle); }
     Result<std::uint32_t> seek(Handle handle, SeekOrigin origin, std::uint32_t offset) override {
         const Result<std::uint32_t> r = inner_.seek(handle, origin, offset);
         if (recording) run_.events.push_back("seek " + std::to_string(offset) + " -> " + std::to_string(r.value));
@@ -44,21 +40,10 @@ public:
             run_.events.push_back("trace " + std::string(reinterpret_cast<const char*>(buffer), count));
         return inner_.write(handle, buffer, count);
     }
-    std::uint8_t current_drive() override { return inner_.current_drive(); }
-    bool current_directory(std::uint8_t drive, std::uint8_t* text) override {
-        return inner_.current_directory(drive, text);
-    }
-    std::uint8_t video_mode() override { return inner_.video_mode(); }
-    std::uint8_t active_page() override { return inner_.active_page(); }
-    void teletype(const std::uint8_t* text, std::uint16_t count, std::uint8_t page, std::uint8_t colour) override {
-        inner_.teletype(text, count, page, colour);
-    }
-    CommandTail command_tail() override { return inner_.command_tail(); }
 
     bool recording = false;
 
 private:
-    MemoryPlatform& inner_;
     DecodeRun& run_;
 };
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/forwarding_platform.h"
 #include "support/temp_dir.h"
 
 namespace quillow::test {
@@ -21,12 +22,11 @@ std::string hash_of(const void* bytes, std::size_t size) {
 }
 
 // Forwards every request and writes down what it answered.
-class Observer final : public Platform {
+class Observer final : public ForwardingPlatform {
 public:
     Observer(Platform& inner, ObservedRun& run, std::string directory, std::string skip)
-        : inner_(inner), run_(run), directory_(std::move(directory)), skip_(std::move(skip)) {}
+        : ForwardingPlatform(inner), run_(run), directory_(std::move(directory)), skip_(std::move(skip)) {}
 
-    std::uint8_t dos_major_version() override { return inner_.dos_major_version(); }
     Result<Handle> open_read(const std::uint8_t* path) override {
         const Result<Handle> r = inner_.open_read(path);
         note("open " + text(path) + outcome(r));
@@ -85,18 +85,11 @@ public:
         if (handle == STDOUT_HANDLE) snapshot();
         return r;
     }
-    std::uint8_t current_drive() override { return inner_.current_drive(); }
-    bool current_directory(std::uint8_t drive, std::uint8_t* directory) override {
-        return inner_.current_directory(drive, directory);
-    }
-    std::uint8_t video_mode() override { return inner_.video_mode(); }
-    std::uint8_t active_page() override { return inner_.active_page(); }
     void teletype(const std::uint8_t* text, std::uint16_t count, std::uint8_t page, std::uint8_t colour) override {
         inner_.teletype(text, count, page, colour);
         note("screen " + std::string(reinterpret_cast<const char*>(text), count));
         snapshot();
     }
-    CommandTail command_tail() override { return inner_.command_tail(); }
 
 private:
     static std::string text(const std::uint8_t* path) { return reinterpret_cast<const char*>(path); }
@@ -146,12 +139,11 @@ private:
         return names;
     }
 
-    Platform& inner_;
     ObservedRun& run_;
     std::string directory_;
     std::string skip_;
-    std::map<Handle, std::size_t> open_;
-    std::map<std::string, std::pair<std::string, std::string>> fingerprints_;  // path: (key, fingerprint)  // handles of files made by create: their index in run_.written
+    std::map<Handle, std::size_t> open_;  // handles of files made by create: their index in run_.written
+    std::map<std::string, std::pair<std::string, std::string>> fingerprints_;  // path: (key, fingerprint)
 #ifdef _WIN32
     unsigned long snapshots_ = 0;  // fingerprints taken, so no key repeats
 #endif
