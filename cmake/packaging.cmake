@@ -18,8 +18,6 @@ carried back to a Macintosh with their names, types and dates.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-# The licences, in Debian's machine-readable form (it holds the MIT text).
-install(FILES cmake/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
@@ -39,10 +37,12 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
 endif()
 
-# Man pages in a package are gzipped. The Debian package also has its
-# changelog beside the copyright file, and its program loses the compiler's
-# .comment section, as Debian's own stripping does. The plain install keeps
-# the page as is and has no changelog.
+# Man pages in a package are gzipped. In the Debian package the installed
+# LICENSE gives way to the copyright file in Debian's machine-readable form
+# (it holds the same MIT text), with the Debian changelog beside it, and the
+# programs lose the compiler's .comment section, as Debian's own stripping
+# does. The plain install keeps the pages as they are and has LICENSE.
+set(CPACK_QUILLOW_DEBIAN_COPYRIGHT ${PROJECT_SOURCE_DIR}/cmake/debian/copyright)
 set(CPACK_QUILLOW_DEBIAN_CHANGELOG ${PROJECT_SOURCE_DIR}/cmake/debian/changelog)
 set(CPACK_QUILLOW_STRIP ${CMAKE_STRIP})
 set(QUILLOW_GZIP_MAN_SCRIPT ${CMAKE_CURRENT_BINARY_DIR}/gzip_man_pages.cmake)
@@ -63,10 +63,12 @@ if(CPACK_GENERATOR STREQUAL "DEB")
       message(FATAL_ERROR "strip ${program} failed")
     endif()
   endforeach()
-  file(GLOB_RECURSE copyright "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/copyright")
-  list(FILTER copyright INCLUDE REGEX "/doc/quillow/copyright$")
-  foreach(file IN LISTS copyright)
+  file(GLOB_RECURSE licence "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/LICENSE")
+  list(FILTER licence INCLUDE REGEX "/doc/quillow/LICENSE$")
+  foreach(file IN LISTS licence)
     get_filename_component(doc "${file}" DIRECTORY)
+    file(REMOVE "${file}")
+    file(COPY_FILE "${CPACK_QUILLOW_DEBIAN_COPYRIGHT}" "${doc}/copyright")
     execute_process(COMMAND gzip -9nc "${CPACK_QUILLOW_DEBIAN_CHANGELOG}"
                     OUTPUT_FILE "${doc}/changelog.gz" RESULT_VARIABLE failed)
     if(failed)

@@ -1,14 +1,15 @@
 # The Windows zip: `cpack` in the windows build makes quillow-<version>-win64.zip
 # holding quillow.exe, the manual page as plain text (rendered by groff when
-# the program is built), README and LICENSE, in one folder.
+# the program is built, from the page with its version filled in by
+# cmake/manual_pages.cmake), README and LICENSE, in one folder.
 
 find_program(QUILLOW_GROFF groff)
 set(QUILLOW_MANUAL_TEXT ${CMAKE_CURRENT_BINARY_DIR}/quillow.txt)
 if(QUILLOW_GROFF)
   # 80 columns, no hyphenation, no overstriking; CR LF line ends for Windows.
   add_custom_command(OUTPUT ${QUILLOW_MANUAL_TEXT}
-    COMMAND sh -c "'${QUILLOW_GROFF}' -man -Tascii -rLL=80n -rHY=0 -P-cbou '${PROJECT_SOURCE_DIR}/docs/quillow.1' | sed 's/$/\\r/' > '${QUILLOW_MANUAL_TEXT}'"
-    DEPENDS ${PROJECT_SOURCE_DIR}/docs/quillow.1
+    COMMAND sh -c "'${QUILLOW_GROFF}' -man -Tascii -rLL=80n -rHY=0 -P-cbou '${CMAKE_BINARY_DIR}/man/quillow.1' | sed 's/$/\\r/' > '${QUILLOW_MANUAL_TEXT}'"
+    DEPENDS ${CMAKE_BINARY_DIR}/man/quillow.1
     COMMENT "Rendering the manual page as text"
     VERBATIM)
   add_custom_target(quillow_manual_text ALL DEPENDS ${QUILLOW_MANUAL_TEXT})

@@ -1,11 +1,8 @@
 # The test suite of the Windows build: GoogleTest built for the target from
-# Debian's sources, the tests that cannot hold on Windows left out (each
-# with its reason), and one persistent Wine server for the whole run, so a
-# program run costs tens of milliseconds instead of seconds.
-
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+# Debian's sources (cmake/googletest.cmake), the tests that cannot hold on
+# Windows left out (each with its reason), and one persistent Wine server for
+# the whole run, so a program run costs tens of milliseconds instead of
+# seconds.
 
 # Under Wine, Z: is the host's root: the tests find the program and the
 # sources there.

@@ -1,16 +1,29 @@
 #!/usr/bin/env bash
 # Installs what building and testing need, and only what is missing.
-# Debian or Ubuntu; needs root (or sudo) when something must be installed.
+# Debian or Ubuntu. Installing runs apt-get as root directly, as another user
+# through sudo; without either it prints the command to run as root and
+# exits with status 1.
 set -euo pipefail
 
 need=()
 command -v cmake >/dev/null || need+=(cmake)
-command -v ninja >/dev/null || need+=(ninja-build)
+command -v make >/dev/null || need+=(make)  # cmake only recommends it
 command -v g++ >/dev/null || need+=(g++)
-command -v clang++ >/dev/null || need+=(clang)
+# The strict preset: clang++ with libc++, and GoogleTest built from its
+# sources for it (Debian's libgtest.a is built with libstdc++).
+if ! command -v clang++ >/dev/null; then
+  need+=(clang libc++-dev libc++abi-dev)
+else
+  probe=$(mktemp -d)
+  printf '#include <string>\nint main() { return static_cast<int>(std::string("x").size()) - 1; }\n' >"$probe/probe.cpp"
+  clang++ -stdlib=libc++ "$probe/probe.cpp" -o "$probe/probe" >/dev/null 2>&1 || need+=(libc++-dev libc++abi-dev)
+  rm -rf "$probe"
+fi
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+[ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 command -v compress >/dev/null || need+=(ncompress)
 command -v groff >/dev/null || need+=(groff-base)  # the manual page test
+command -v mandoc >/dev/null || need+=(mandoc)  # the manual page test's lint
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)  # the Debian package's Depends
 if [ "${QUILLOW_FUZZ_DEPS:-0}" = 1 ]; then
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev)
@@ -29,14 +42,20 @@ fi
 if [ "${QUILLOW_WINDOWS_DEPS:-0}" = 1 ]; then
   # The windows preset: mingw-w64, GoogleTest's sources, Wine for the tests.
   command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(mingw-w64)
-  [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
   [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null || need+=(wine64)
 fi
 
-if [ ${#need[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" = 0 ] || sudo="sudo"
-  echo "installing: ${need[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}" </dev/null
+[ ${#need[@]} -gt 0 ] || exit 0
+echo "installing: ${need[*]}"
+if [ "$(id -u)" = 0 ]; then
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" </dev/null
+elif command -v sudo >/dev/null; then
+  # sudo resets the environment: the frontend is passed as its argument.
+  sudo apt-get update -qq
+  sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" </dev/null
+else
+  echo "$0: not root, and there is no sudo; as root, run:" >&2
+  echo "  apt-get update && apt-get install -y ${need[*]}" >&2
+  exit 1
 fi

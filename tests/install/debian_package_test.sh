@@ -42,19 +42,22 @@ summary=$(head -n 1 <<<"$description")
 [[ "$summary" == *StuffIt* ]] || fail "Description summary: $summary"
 [ "$(wc -l <<<"$description")" -ge 3 ] || fail "no long description: $description"
 
-# Files: the program, the manual page, the copyright file and the
-# changelog, and nothing else.
+# Files: the program, the manual pages, the copyright file and the
+# changelog, and nothing else (no LICENSE: the copyright file holds it).
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort)
-expected=$(printf '%s\n' ./usr/bin/quillow ./usr/share/doc/quillow/changelog.gz ./usr/share/doc/quillow/copyright \
-           ./usr/share/man/man1/quillow.1.gz)
+expected=$( (printf '%s\n' ./usr/bin/quillow ./usr/share/doc/quillow/changelog.gz ./usr/share/doc/quillow/copyright
+             for page in "$source"/docs/*.1; do echo "./usr/share/man/man1/${page##*/}.gz"; done) | sort)
 [ "$files" = "$expected" ] || fail "packaged files:"$'\n'"$files"$'\n'"expected:"$'\n'"$expected"
 
-# What the package carries: the manual page as written, and a program that runs.
+# What the package carries: the manual pages as the build filled in their
+# version, and a program that runs.
 root=$work/root
 dpkg-deb -x "$deb" "$root"
-page=$root/usr/share/man/man1/quillow.1
-if [ -f "$page.gz" ]; then gzip -dc "$page.gz" >"$work/page"; else cp "$page" "$work/page"; fi
-cmp -s "$work/page" "$source/docs/quillow.1" || fail "the packaged manual page differs from docs/quillow.1"
+for page in "$source"/docs/*.1; do
+    name=${page##*/}
+    gzip -dc "$root/usr/share/man/man1/$name.gz" >"$work/page"
+    cmp -s "$work/page" "$build/man/$name" || fail "the packaged $name differs from the build's"
+done
 
 # The copyright file in the machine-readable format: MIT (Expat) for the
 # program, CC0 for the test archives.

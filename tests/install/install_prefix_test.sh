@@ -15,13 +15,19 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 
-# Exactly the program, its manual page and the copyright file.
+# Exactly the program, the manual pages (as the build filled in their
+# version) and the licence.
 installed=$(cd "$prefix" && find . -type f | sort)
-expected=$(printf '%s\n' ./bin/quillow ./share/doc/quillow/copyright ./share/man/man1/quillow.1)
+expected=$( (printf '%s\n' ./bin/quillow ./share/doc/quillow/LICENSE
+             for page in "$source"/docs/*.1; do echo "./share/man/man1/${page##*/}"; done) | sort)
 [ "$installed" = "$expected" ] || fail "installed files:"$'\n'"$installed"$'\n'"expected:"$'\n'"$expected"
 program=$prefix/bin/quillow
 [ -x "$program" ] || fail "$program is not executable"
-cmp -s "$source/docs/quillow.1" "$prefix/share/man/man1/quillow.1" || fail "the installed manual page differs from docs/quillow.1"
+for page in "$source"/docs/*.1; do
+    name=${page##*/}
+    cmp -s "$build/man/$name" "$prefix/share/man/man1/$name" || fail "the installed $name differs from the build's"
+done
+cmp -s "$source/LICENSE" "$prefix/share/doc/quillow/LICENSE" || fail "the installed LICENSE differs"
 
 # Installing with --strip leaves the program without its symbol table.
 if command -v readelf >/dev/null; then

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The manual page renders without a warning, fits 80 columns, and shows
-# every message the program can print.
+# Every manual page renders without a warning (from groff, man, and mandoc's
+# lint when mandoc is installed) and fits 80 columns; quillow.1 shows every
+# message the program can print.
 # Usage: manual_page_test.sh SOURCE_DIR
 set -euo pipefail
 export LC_ALL=C.UTF-8
 source=$1
-page=$source/docs/quillow.1
 
 if ! command -v groff >/dev/null; then
     echo "groff is not installed: skipped"
@@ -13,17 +13,25 @@ if ! command -v groff >/dev/null; then
 fi
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-warnings=$(groff -man -Tutf8 -ww "$page" 2>&1 >/dev/null)
-[ -z "$warnings" ] || fail "groff warns:"$'\n'"$warnings"
-if command -v man >/dev/null; then
-    warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
-    [ -z "$warnings" ] || fail "man warns:"$'\n'"$warnings"
-fi
+for page in "$source"/docs/*.1; do
+    name=${page##*/}
+    warnings=$(groff -man -Tutf8 -ww "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "groff warns on $name:"$'\n'"$warnings"
+    if command -v man >/dev/null; then
+        warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+        [ -z "$warnings" ] || fail "man warns on $name:"$'\n'"$warnings"
+    fi
+    if command -v mandoc >/dev/null; then
+        warnings=$(mandoc -Tlint "$page" 2>&1) || true
+        [ -z "$warnings" ] || fail "mandoc -Tlint on $name:"$'\n'"$warnings"
+    fi
+    # Plain text, 80 columns, no hyphenation: no line may be wider.
+    wide=$(groff -man -Tascii -rLL=80n -rHY=0 -P-cbou "$page" | awk 'length > 80')
+    [ -z "$wide" ] || fail "lines of $name wider than 80 columns:"$'\n'"$wide"
+done
+command -v mandoc >/dev/null || echo "mandoc is not installed: its lint not run"
 
-# Plain text, 80 columns, no hyphenation: no line may be wider.
-text=$(groff -man -Tascii -rLL=80n -rHY=0 -P-cbou "$page")
-wide=$(awk 'length > 80' <<<"$text")
-[ -z "$wide" ] || fail "lines wider than 80 columns:"$'\n'"$wide"
+text=$(groff -man -Tascii -rLL=80n -rHY=0 -P-cbou "$source/docs/quillow.1")
 
 # Every message of the program: its string literals that make up screen
 # text (those ending in the "$" terminator or holding a line end, and the

@@ -24,6 +24,7 @@ for dll in $dlls; do
     case $dll in kernel32.dll|msvcrt.dll|advapi32.dll) ;; *) fail "quillow.exe needs $dll" ;; esac
 done
 grep -q 'QUILLOW(1)' "$top/quillow.txt" || fail "quillow.txt is not the manual page"
+grep -q "Quillow $version" "$top/quillow.txt" || fail "quillow.txt does not name version $version"
 grep -q $'\r$' "$top/quillow.txt" || fail "quillow.txt lacks CR LF line ends"
 cmp -s "$top/README.md" "$source/README.md" || fail "README.md differs"
 echo "zip holds: $found"
