@@ -10,6 +10,7 @@ command -v g++ >/dev/null || need+=(g++)
 command -v clang++ >/dev/null || need+=(clang)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 command -v compress >/dev/null || need+=(ncompress)
+command -v hformat >/dev/null || need+=(hfsutils)  # BinHex and MacBinary made independently for quillow-wrap's tests
 command -v groff >/dev/null || need+=(groff-base)  # the manual page test
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)  # the Debian package's Depends
 if [ "${QUILLOW_FUZZ_DEPS:-0}" = 1 ]; then

@@ -15,13 +15,18 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 
-# Exactly the program, its manual page and the copyright file.
+# Exactly the two programs, their manual pages and the copyright file.
 installed=$(cd "$prefix" && find . -type f | sort)
-expected=$(printf '%s\n' ./bin/quillow ./share/doc/quillow/copyright ./share/man/man1/quillow.1)
+expected=$(printf '%s\n' ./bin/quillow ./bin/quillow-wrap ./share/doc/quillow/copyright ./share/man/man1/quillow-wrap.1 \
+           ./share/man/man1/quillow.1)
 [ "$installed" = "$expected" ] || fail "installed files:"$'\n'"$installed"$'\n'"expected:"$'\n'"$expected"
 program=$prefix/bin/quillow
+wrap=$prefix/bin/quillow-wrap
 [ -x "$program" ] || fail "$program is not executable"
-cmp -s "$source/docs/quillow.1" "$prefix/share/man/man1/quillow.1" || fail "the installed manual page differs from docs/quillow.1"
+[ -x "$wrap" ] || fail "$wrap is not executable"
+for page in quillow.1 quillow-wrap.1; do
+    cmp -s "$source/docs/$page" "$prefix/share/man/man1/$page" || fail "the installed manual page differs from docs/$page"
+done
 
 # Installing with --strip leaves the program without its symbol table.
 if command -v readelf >/dev/null; then
@@ -74,4 +79,16 @@ entries=$(tail -n +4 out | grep -c $'^.\\{63\\} .... .... .-.  \r$' || true)
 [ "$entries" -ge 1 ] && [ "$entries" = "$(tail -n +4 out | wc -l)" ] \
     || fail "listing lines: $(cat -A out)"
 
-echo "installed into a scratch prefix; the sample lists $entries entries"
+# The installed quillow-wrap makes the sample's bare archive (its
+# MacBinary wrapper taken off) a file the installed quillow lists alike.
+[[ "$("$wrap" --version)" =~ ^quillow-wrap\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "quillow-wrap --version: $("$wrap" --version)"
+tail -c +129 SAMPLE.SIT >bare.sit
+status=0
+"$wrap" bare.sit 2>err || status=$?
+[ "$status" = 0 ] || fail "quillow-wrap: status $status: $(cat err)"
+grep -qx "quillow-wrap: bare.sit: bare archive -> bare.sit.SIT: $entries entries" err || fail "quillow-wrap: $(cat err)"
+"$program" l sample >sample.out 2>/dev/null </dev/null
+"$program" l bare.sit.SIT >bare.out 2>/dev/null </dev/null
+cmp -s sample.out bare.out || fail "the wrapped sample lists otherwise: $(cat bare.out)"
+
+echo "installed into a scratch prefix; the sample lists $entries entries, wrapped from bare too"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The manual page renders without a warning, fits 80 columns, and shows
-# every message the program can print.
+# The manual pages render without a warning and fit 80 columns, and
+# quillow's shows every message the program can print.
 # Usage: manual_page_test.sh SOURCE_DIR
 set -euo pipefail
 export LC_ALL=C.UTF-8
@@ -13,17 +13,19 @@ if ! command -v groff >/dev/null; then
 fi
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-warnings=$(groff -man -Tutf8 -ww "$page" 2>&1 >/dev/null)
-[ -z "$warnings" ] || fail "groff warns:"$'\n'"$warnings"
-if command -v man >/dev/null; then
-    warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
-    [ -z "$warnings" ] || fail "man warns:"$'\n'"$warnings"
-fi
-
-# Plain text, 80 columns, no hyphenation: no line may be wider.
+# Both pages (quillow's and quillow-wrap's) render without a warning and,
+# as plain text of 80 columns without hyphenation, no line is wider.
+for each in "$page" "$source/docs/quillow-wrap.1"; do
+    warnings=$(groff -man -Tutf8 -ww "$each" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "groff warns on $each:"$'\n'"$warnings"
+    if command -v man >/dev/null; then
+        warnings=$(MANWIDTH=80 man --warnings -l "$each" 2>&1 >/dev/null)
+        [ -z "$warnings" ] || fail "man warns on $each:"$'\n'"$warnings"
+    fi
+    wide=$(groff -man -Tascii -rLL=80n -rHY=0 -P-cbou "$each" 2>&1 | awk 'length > 80')
+    [ -z "$wide" ] || fail "lines wider than 80 columns in $each:"$'\n'"$wide"
+done
 text=$(groff -man -Tascii -rLL=80n -rHY=0 -P-cbou "$page")
-wide=$(awk 'length > 80' <<<"$text")
-[ -z "$wide" ] || fail "lines wider than 80 columns:"$'\n'"$wide"
 
 # Every message of the program: its string literals that make up screen
 # text (those ending in the "$" terminator or holding a line end, and the
@@ -41,7 +43,7 @@ while IFS= read -r literal; do
     [[ "$message" =~ [A-Za-z] ]] || continue
     checked=$((checked + 1))
     grep -qF -- "$message" <<<"$flat" || missing+=("$message")
-done < <(find "$source/src" -name '*.cpp' -print0 | xargs -0 cat "$source/src/frontend/usage.h" |
+done < <(find "$source/src" -path "$source/src/wrap" -prune -o -name '*.cpp' -print0 | xargs -0 cat "$source/src/frontend/usage.h" |
          grep -ohE '"([^"\\]|\\.)*"' |
          grep -E '\$"$|\\r\\n|^"Error xxxx returned"$' |
          sort -u)
