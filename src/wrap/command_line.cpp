@@ -27,6 +27,8 @@ CommandLine read_command_line(int argc, const char* const* argv) {
             if (line.action == CommandAction::wrap) line.action = CommandAction::help;
         } else if (same(arg, "--version")) {
             if (line.action == CommandAction::wrap) line.action = CommandAction::version;
+        } else if (same(arg, "--flatten")) {
+            line.flatten = true;
         } else if (arg[1] == 'o') {
             if (line.output != nullptr) {
                 line.action = CommandAction::usage_error;

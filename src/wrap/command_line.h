@@ -1,4 +1,4 @@
-// quillow-wrap's command line: [-o OUTPUT] FILE..., --help,
+// quillow-wrap's command line: [--flatten] [-o OUTPUT] FILE..., --help,
 // --version, "--" before names that begin with '-'. Read twice over argv:
 // once to check it, once to hand out the names, so nothing is stored.
 #pragma once
@@ -12,6 +12,7 @@ enum class CommandAction : std::uint8_t { wrap, help, version, usage_error };
 struct CommandLine {
     CommandAction action = CommandAction::wrap;
     const char* output = nullptr;  // -o OUTPUT
+    bool flatten = false;          // --flatten
     int file_count = 0;
     // With usage_error: what is wrong, and the argument it is about (or null).
     const char* error = nullptr;

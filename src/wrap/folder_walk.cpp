@@ -53,6 +53,7 @@ void FolderWalk::damage(WalkProblemKind kind, std::uint64_t offset, const std::u
     for (int i = 0; i < name_length; ++i) problem.name[i] = name[i];
     if (mode_ == WalkMode::flatten) {
         fatal_ = problem;
+        fatal_in_folders_ = true;
         phase_ = Phase::stopped;
         return;
     }

@@ -98,6 +98,7 @@ public:
 
     bool failed() const { return fatal_.kind != WalkProblemKind::none; }
     const WalkProblem& fatal() const { return fatal_; }                  // stops the wrap
+    bool fatal_in_folders() const { return fatal_in_folders_; }          // it is folder damage (flatten mode)
     const WalkProblem& folder_damage() const { return folder_damage_; }  // plain mode: noted, walked over
     std::uint32_t listed_entries() const { return listed_entries_; }    // top-level entries, folders as one
     std::int16_t header_count() const { return header_count_; }
@@ -148,6 +149,7 @@ private:
     std::uint64_t trailing_ = 0;
     std::uint64_t flat_length_ = ARCHIVE_HEADER_SIZE;
     WalkProblem fatal_;
+    bool fatal_in_folders_ = false;
     WalkProblem folder_damage_;
 };
 

@@ -1,6 +1,7 @@
 #include "wrap/wrap_file.h"
 
 #include "runtime/format.h"
+#include "wrap/flat_writer.h"
 #include "wrap/folder_walk.h"
 #include "wrap/mac_time.h"
 #include "wrap/report_text.h"
@@ -14,6 +15,8 @@ constexpr char PROGRAM[] = "quillow-wrap: ";
 constexpr char OUTPUT_SUFFIX[] = ".SIT";
 // quillow's file positions are unsigned 32-bit: the wrapped file must fit.
 constexpr std::uint64_t LARGEST_ARCHIVE = 0xFFFFFFFFull - MACBINARY_SIZE;
+// quillow counts the entries it walks as signed 16-bit numbers.
+constexpr std::uint32_t MAX_ENTRIES = 32767;
 
 // Keeps the first bytes it is given, up to HEAD_SIZE.
 class HeadSink final : public ByteSink {
@@ -203,6 +206,11 @@ bool find_archive(Job& job) {
     return true;
 }
 
+bool changed(Job& job) {
+    start_line(job).text("the file changed while it was read");
+    return false;
+}
+
 // The archive's bytes, from the file or decoded from its BinHex text, into
 // window. False (and the line made) when they could not be read as found.
 bool stream_archive(Job& job, WindowSink& window) {
@@ -219,10 +227,7 @@ bool stream_archive(Job& job, WindowSink& window) {
         append_file_failure(start_line(job).text("cannot read it: "), read.code);
         return false;
     }
-    if ((found.container == Container::binhex && !run.complete) || window.passed() != found.length) {
-        start_line(job).text("the file changed while it was read");
-        return false;
-    }
+    if ((found.container == Container::binhex && !run.complete) || window.passed() != found.length) return changed(job);
     return true;
 }
 
@@ -262,24 +267,38 @@ void append_form(TextLine& line, const Found& found) {
     if (!found.binhex && found.macbinary_version == 0) line.text("bare archive");
 }
 
-void append_contents(TextLine& line, const FolderWalk& walk, std::uint64_t archive_length) {
+// What quillow will meet in the archive as written: as it was, or flattened.
+void append_contents(TextLine& line, const FolderWalk& walk, std::uint64_t archive_length, bool flatten) {
+    if (flatten && walk.folders() > 0) {
+        line.count(walk.all_files().files, "entry", "entries").text(" (");
+        line.count(walk.folders(), "folder", "folders").text(" flattened)");
+        append_other_methods(line, walk.all_files());
+        append_wrong_crcs(line, walk.all_files());
+        if (walk.trailing_bytes() > 0) {
+            line.text(", ").count(walk.trailing_bytes(), "byte", "bytes").text(" after the last entry left out");
+        }
+        return;
+    }
     line.count(walk.listed_entries(), "entry", "entries");
+    if (flatten) line.text(" (no folders to flatten)");
     append_other_methods(line, walk.listed());
     append_wrong_crcs(line, walk.listed());
     if (walk.folders() == 0 && walk.folder_damage().kind == WalkProblemKind::none) return;
     line.text(", ");
     if (walk.folder_damage().kind != WalkProblemKind::none) {
-        line.text("folders quillow lists as single entries, whose contents cannot be followed: ");
+        line.text("folders whose contents cannot be followed (");
         append_walk_problem(line, walk.folder_damage(), archive_length);
+        line.text("): --flatten refuses them");
         return;
     }
     line.count(walk.folders(), "folder", "folders").text(" hiding ").count(walk.hidden_files(), "file", "files");
-    line.text(" quillow does not list");
+    line.text(" quillow does not list (--flatten shows them)");
 }
 
-// Writes the header and the archive into the new file; false (and the line
-// made) on any failure, the file then removed.
-bool write_output(Job& job, const WindowSink& first_window) {
+// Writes the header and the archive into the new file, flattened when
+// first_walk (in flatten mode) is given; false (and the line made) on any
+// failure, the file then removed.
+bool write_output(Job& job, const WindowSink& first_window, const FolderWalk* first_walk) {
     WrapState& s = job.state;
     const Result<FileId> created = job.files.create_new(job.output);
     if (!created.ok) {
@@ -291,20 +310,31 @@ bool write_output(Job& job, const WindowSink& first_window) {
         }
         return false;
     }
+    const std::uint64_t data_length = first_walk != nullptr ? first_walk->flat_length() : job.found.length;
     std::uint8_t header[MACBINARY_SIZE];
-    build_wrapper_header(job.found.info, static_cast<std::uint32_t>(job.found.length), header);
+    build_wrapper_header(job.found.info, static_cast<std::uint32_t>(data_length), header);
     OutputFile out(job.files, created.value, s.write_buffer);
     out.take(header, MACBINARY_SIZE);
-    WindowSink window(out, window_begin(job.found), job.found.length);
-    bool same = stream_archive(job, window);
-    if (same && (window.crc() != first_window.crc())) {
-        start_line(job).text("the file changed while it was read");
-        same = false;
+    // The second reading must meet the archive the first one walked.
+    bool same = false;
+    if (first_walk == nullptr) {
+        WindowSink window(out, window_begin(job.found), job.found.length);
+        same = stream_archive(job, window);
+        if (same && window.crc() != first_window.crc()) same = changed(job);
+    } else {
+        FlatWriter writer(out, static_cast<std::uint16_t>(first_walk->all_files().files),
+                          static_cast<std::uint32_t>(data_length));
+        FolderWalk walk(WalkMode::flatten, job.found.length, &writer);
+        WindowSink window(walk, window_begin(job.found), job.found.length);
+        same = stream_archive(job, window);
+        walk.finish();
+        if (same && (window.crc() != first_window.crc() || walk.failed() || out.taken() != MACBINARY_SIZE + data_length))
+            same = changed(job);
     }
     // MacBinary pads each fork to a multiple of 128 bytes; readers of the
     // format count on it.
     static constexpr std::uint8_t ZEROS[MACBINARY_SIZE] = {};
-    out.take(ZEROS, static_cast<std::uint32_t>((MACBINARY_SIZE - job.found.length % MACBINARY_SIZE) % MACBINARY_SIZE));
+    out.take(ZEROS, static_cast<std::uint32_t>((MACBINARY_SIZE - data_length % MACBINARY_SIZE) % MACBINARY_SIZE));
     Status written = out.flush();
     const Status closed = job.files.close(created.value);
     if (written.ok) written = closed;
@@ -337,20 +367,29 @@ bool wrap_file(WrapState& state, FileAccess& files, const WrapRequest& request) 
         return refused(job);
     }
 
-    FolderWalk walk(WalkMode::plain, job.found.length, nullptr);
+    FolderWalk walk(request.flatten ? WalkMode::flatten : WalkMode::plain, job.found.length, nullptr);
     WindowSink window(walk, window_begin(job.found), job.found.length);
     if (!stream_archive(job, window)) return refused(job);
     walk.finish();
     if (walk.failed()) {
-        append_walk_problem(start_line(job), walk.fatal(), job.found.length);
+        TextLine& line = start_line(job);
+        if (walk.fatal_in_folders()) line.text("cannot flatten: ");
+        append_walk_problem(line, walk.fatal(), job.found.length);
+        if (walk.fatal_in_folders()) line.text("; nothing written");
         return refused(job);
     }
-    if (!make_output_name(job) || !write_output(job, window)) return refused(job);
+    const bool flat = request.flatten && walk.folders() > 0;
+    if (flat && walk.all_files().files > MAX_ENTRIES) {
+        start_line(job).text("cannot flatten: the archive holds ").decimal(walk.all_files().files);
+        job.state.line.text(" files, more than the ").decimal(MAX_ENTRIES).text(" entries quillow lists; nothing written");
+        return refused(job);
+    }
+    if (!make_output_name(job) || !write_output(job, window, flat ? &walk : nullptr)) return refused(job);
 
     TextLine& line = start_line(job);
     append_form(line, job.found);
     line.text(" -> ").text(job.output).text(": ");
-    append_contents(line, walk, job.found.length);
+    append_contents(line, walk, job.found.length, request.flatten);
     print_line(job);
     (void)files.close(job.input.file);
     return true;

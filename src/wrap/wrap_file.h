@@ -11,6 +11,7 @@ namespace quillow {
 struct WrapRequest {
     const char* input = nullptr;   // as typed
     const char* output = nullptr;  // null: the input's name with ".SIT" after it
+    bool flatten = false;          // the files of folders brought to the top level
 };
 
 // Prints the input's report line on standard error; false when the input

@@ -12,12 +12,14 @@ namespace quillow {
 namespace {
 
 constexpr char USAGE[] =
-    "Usage: quillow-wrap [-o OUTPUT] FILE...\n"
+    "Usage: quillow-wrap [--flatten] [-o OUTPUT] FILE...\n"
     "Finds the StuffIt 1.x archive in each FILE (a bare archive, a MacBinary\n"
     "file whose data fork is one, or BinHex 4.0 text holding either) and\n"
     "writes it as a MacBinary II file of type and creator SIT!, which quillow\n"
     "opens: FILE.SIT beside FILE, or OUTPUT. No file is ever overwritten.\n"
     "\n"
+    "  --flatten   bring the files inside folders to the top level, named\n"
+    "              by their folder path (Folder/Sub/File), for quillow to see\n"
     "  -o OUTPUT   the name of the output file (with one FILE only)\n"
     "  --help      show this help and exit\n"
     "  --version   show the version and exit\n"
@@ -53,7 +55,7 @@ int wrap_program(WrapState& state, FileAccess& files, int argc, const char* cons
             put(files, StandardStream::error, line.error_argument);
             put(files, StandardStream::error, "'");
         }
-        put(files, StandardStream::error, "\nUsage: quillow-wrap [-o OUTPUT] FILE...  (quillow-wrap --help tells more)\n");
+        put(files, StandardStream::error, "\nUsage: quillow-wrap [--flatten] [-o OUTPUT] FILE...  (quillow-wrap --help tells more)\n");
         return EXIT_USAGE;
     case CommandAction::wrap:
         break;
@@ -63,6 +65,7 @@ int wrap_program(WrapState& state, FileAccess& files, int argc, const char* cons
         WrapRequest request;
         request.input = argv[i];
         request.output = line.output;
+        request.flatten = line.flatten;
         if (!wrap_file(state, files, request)) status = EXIT_REFUSED;
     }
     return status;

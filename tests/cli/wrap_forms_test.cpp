@@ -132,7 +132,7 @@ std::vector<FormCase> form_cases() {
         {"BinHex 4.0 of a foldered archive", "MacProjects-4.2.sit.hqx",
          [] { return read_bytes(TEST_DATA + "MacProjects-4.2.sit.hqx"); }, [] { return Bytes(); },
          [] { return finder_from_file("MacProjects.sit"); }, "BinHex 4.0 file (SITD/SIT!)",
-         "1 entry, 1 folder hiding 3 files quillow does not list",
+         "1 entry, 1 folder hiding 3 files quillow does not list (--flatten shows them)",
          {"MacProjects " + std::string("\0\0\x01`", 4) + " \xFF\xFF\xFF\xFF P-P"}},
         {"a self-extractor's MacBinary II, type APPL", "installer.bin",
          [methods] { return make_macbinary(self_extractor(), methods, to_bytes("CODE resources")); },

@@ -6,7 +6,7 @@
 namespace quillow::test {
 namespace {
 
-const std::string USAGE_HINT = "Usage: quillow-wrap [-o OUTPUT] FILE...  (quillow-wrap --help tells more)\n";
+const std::string USAGE_HINT = "Usage: quillow-wrap [--flatten] [-o OUTPUT] FILE...  (quillow-wrap --help tells more)\n";
 
 Bytes small_archive() {
     ArchiveInputSpec layout;
@@ -52,7 +52,7 @@ TEST(WrapUsageTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(r.screen, "");
     EXPECT_EQ(r.exit_code, 0);
     r = run_wrap(dir, {"--help", "anything"});
-    EXPECT_EQ(r.output.rfind("Usage: quillow-wrap [-o OUTPUT] FILE...\n", 0), 0u) << r.output;
+    EXPECT_EQ(r.output.rfind("Usage: quillow-wrap [--flatten] [-o OUTPUT] FILE...\n", 0), 0u) << r.output;
     EXPECT_NE(r.output.find("Exit status: 0\nwhen every FILE was wrapped, 1 when any was refused, 2 on a usage error.\n"),
               std::string::npos);
     EXPECT_EQ(r.screen, "");
