@@ -28,42 +28,82 @@ void flush(BinHexText& text, ByteSink& sink) {
     text.pending = 0;
 }
 
-void give(BinHexText& text, std::uint8_t byte, ByteSink& sink) {
-    if (text.pending == text.out.size()) flush(text, sink);
-    text.out[text.pending++] = byte;
-}
-
-void stop(BinHexText& text, BinHexTextProblem problem, std::uint8_t byte) {
+void stop(BinHexText& text, BinHexTextProblem problem, std::uint8_t byte, std::uint64_t offset) {
     text.problem = problem;
-    text.problem_offset = text.offset;
+    text.problem_offset = offset;
     text.problem_byte = byte;
     text.phase = BinHexText::Phase::done;
 }
 
-// One byte of the 8-bit stream, before the run-length coding is undone.
-void take_coded(BinHexText& text, std::uint8_t byte, ByteSink& sink) {
-    if (text.count_next) {
-        text.count_next = false;
-        if (byte == 0) {
-            give(text, RUN_MARK, sink);
-            text.last = RUN_MARK;
-            text.have_last = true;
-            return;
+// The text between the colons, from bytes[at] on; returns where it stopped
+// (the closing ':' taken, a problem, or the end of the run). The record's
+// fields live in locals here: every store into the output buffer could
+// otherwise change them, as far as the compiler knows, and each would be
+// read again per character.
+std::uint32_t decode_text(BinHexText& text, const std::uint8_t* bytes, std::uint32_t at, std::uint32_t count,
+                          ByteSink& sink) {
+    std::uint32_t bits = text.bits;
+    unsigned bit_count = text.bit_count;
+    bool count_next = text.count_next;
+    bool have_last = text.have_last;
+    std::uint8_t last = text.last;
+    std::uint32_t pending = text.pending;
+    std::uint8_t* const out = text.out.data();
+    constexpr std::uint32_t OUT_SIZE = sizeof text.out;
+    const auto put = [&](std::uint8_t byte) {
+        if (pending == OUT_SIZE) {
+            sink.take(out, pending);
+            pending = 0;
         }
-        if (!text.have_last) {
-            stop(text, BinHexTextProblem::run_first, RUN_MARK);
-            return;
+        out[pending++] = byte;
+    };
+    for (; at < count; ++at) {
+        const std::uint8_t value = CHARACTER_VALUES[bytes[at]];
+        if (value >= SKIP) {
+            if (value == SKIP) continue;
+            if (value == CLOSE) {
+                text.phase = BinHexText::Phase::done;
+                ++at;
+            } else {
+                stop(text, BinHexTextProblem::bad_character, bytes[at], text.offset + at);
+            }
+            break;
         }
-        for (std::uint8_t copies = 1; copies < byte; ++copies) give(text, text.last, sink);
-        return;
+        bits = (bits << 6) | value;
+        bit_count += 6;
+        if (bit_count < 8) continue;
+        bit_count -= 8;
+        const auto byte = static_cast<std::uint8_t>(bits >> bit_count);
+        bits &= (1u << bit_count) - 1;
+        // Undo the run-length coding.
+        if (count_next) {
+            count_next = false;
+            if (byte == 0) {
+                put(RUN_MARK);
+                last = RUN_MARK;
+                have_last = true;
+            } else if (!have_last) {
+                stop(text, BinHexTextProblem::run_first, RUN_MARK, text.offset + at);
+                ++at;
+                break;
+            } else {
+                for (std::uint8_t copies = 1; copies < byte; ++copies) put(last);
+            }
+        } else if (byte == RUN_MARK) {
+            count_next = true;
+        } else {
+            put(byte);
+            last = byte;
+            have_last = true;
+        }
     }
-    if (byte == RUN_MARK) {
-        text.count_next = true;
-        return;
-    }
-    give(text, byte, sink);
-    text.last = byte;
-    text.have_last = true;
+    text.bits = bits;
+    text.bit_count = static_cast<std::uint8_t>(bit_count);
+    text.count_next = count_next;
+    text.have_last = have_last;
+    text.last = last;
+    text.pending = pending;
+    return at;
 }
 
 }  // namespace
@@ -71,7 +111,8 @@ void take_coded(BinHexText& text, std::uint8_t byte, ByteSink& sink) {
 void binhex_text_start(BinHexText& text) { text = BinHexText{}; }
 
 void binhex_text_decode(BinHexText& text, const std::uint8_t* bytes, std::uint32_t count, ByteSink& sink) {
-    for (std::uint32_t i = 0; i < count && text.phase != BinHexText::Phase::done; ++i, ++text.offset) {
+    std::uint32_t i = 0;
+    while (i < count && text.phase != BinHexText::Phase::done) {
         const std::uint8_t c = bytes[i];
         switch (text.phase) {
         case BinHexText::Phase::tag:
@@ -82,34 +123,20 @@ void binhex_text_decode(BinHexText& text, const std::uint8_t* bytes, std::uint32
             } else {
                 text.tag_matched = c == static_cast<std::uint8_t>(BINHEX_TAG[0]) ? 1 : 0;
             }
+            ++i;
             break;
         case BinHexText::Phase::colon:
             if (c == ':') text.phase = BinHexText::Phase::text;
+            ++i;
             break;
-        case BinHexText::Phase::text: {
-            const std::uint8_t value = CHARACTER_VALUES[c];
-            if (value == SKIP) break;
-            if (value == CLOSE) {
-                text.phase = BinHexText::Phase::done;
-                break;
-            }
-            if (value == INVALID) {
-                stop(text, BinHexTextProblem::bad_character, c);
-                break;
-            }
-            text.bits = (text.bits << 6) | value;
-            text.bit_count = static_cast<std::uint8_t>(text.bit_count + 6);
-            if (text.bit_count >= 8) {
-                text.bit_count = static_cast<std::uint8_t>(text.bit_count - 8);
-                take_coded(text, static_cast<std::uint8_t>(text.bits >> text.bit_count), sink);
-                text.bits &= (1u << text.bit_count) - 1;
-            }
+        case BinHexText::Phase::text:
+            i = decode_text(text, bytes, i, count, sink);
             break;
-        }
         case BinHexText::Phase::done:
             break;
         }
     }
+    text.offset += i;
     flush(text, sink);
 }
 

@@ -18,13 +18,19 @@ Status read_range(FileAccess& files, FileId file, std::uint64_t begin, std::uint
 }
 
 Status read_binhex(FileAccess& files, FileId file, ReadBuffer& buffer, BinHexText& text, ByteSink& data_fork,
-                   BinHexRun& run) {
+                   BinHexRun& run, std::uint64_t data_needed) {
     run = BinHexRun{};
     binhex_text_start(text);
     BinHexLayout layout(data_fork);
     const Status sought = files.seek(file, 0);
     if (!sought.ok) return sought;
-    while (text.phase != BinHexText::Phase::done && !layout.done()) {
+    const auto enough = [&] {
+        return data_needed != WHOLE_FILE && layout.problem() == BinHexLayoutProblem::none &&
+               text.problem == BinHexTextProblem::none &&
+               (layout.part() == BinHexPart::rsrc ||
+                (layout.part() == BinHexPart::data && layout.part_read() >= data_needed));
+    };
+    while (text.phase != BinHexText::Phase::done && !layout.done() && !enough()) {
         const Result<std::uint32_t> got = files.read(file, buffer.data(), READ_BUFFER_SIZE);
         if (!got.ok) return got.status();
         if (got.value == 0) break;
@@ -43,6 +49,7 @@ Status read_binhex(FileAccess& files, FileId file, ReadBuffer& buffer, BinHexTex
     run.computed_crc = layout.computed_crc();
     run.facts = layout.facts();
     run.complete = layout.done() && layout.problem() == BinHexLayoutProblem::none;
+    run.head_read = run.complete || enough();
     return Status::success();
 }
 

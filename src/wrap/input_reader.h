@@ -25,6 +25,7 @@ struct BinHexRun {
     bool tag_found = false;  // the "(This file must be converted with BinHex 4.0)" line
     bool text_found = false; // and the ':' after it
     bool complete = false;   // every part read, every CRC right
+    bool head_read = false;  // with data_needed: the header and as much of the data fork read, no problem met
     BinHexTextProblem text_problem = BinHexTextProblem::none;
     std::uint64_t problem_offset = 0;  // with a text problem: where in the file
     std::uint8_t problem_byte = 0;
@@ -37,9 +38,12 @@ struct BinHexRun {
     BinHexFacts facts;       // once the header was read
 };
 
-// Decodes the whole file from its start, its data fork into data_fork;
-// stops reading at the end of the resource fork's CRC or at a problem.
+// Decodes the file from its start, its data fork into data_fork; stops
+// reading at the end of the resource fork's CRC, at a problem, or (with
+// data_needed) once the header and that many bytes of the data fork (or
+// all of it) have been decoded.
+inline constexpr std::uint64_t WHOLE_FILE = UINT64_MAX;
 Status read_binhex(FileAccess& files, FileId file, ReadBuffer& buffer, BinHexText& text, ByteSink& data_fork,
-                   BinHexRun& run);
+                   BinHexRun& run, std::uint64_t data_needed = WHOLE_FILE);
 
 }  // namespace quillow

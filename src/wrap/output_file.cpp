@@ -1,5 +1,7 @@
 #include "wrap/output_file.h"
 
+#include <cstring>
+
 namespace quillow {
 
 void OutputFile::take(const std::uint8_t* bytes, std::uint32_t count) {
@@ -12,7 +14,7 @@ void OutputFile::take(const std::uint8_t* bytes, std::uint32_t count) {
         }
         const std::uint32_t room = OUTPUT_BUFFER_SIZE - held_;
         const std::uint32_t k = count < room ? count : room;
-        for (std::uint32_t i = 0; i < k; ++i) buffer_[held_ + i] = bytes[i];
+        std::memcpy(buffer_.data() + held_, bytes, k);
         held_ += k;
         bytes += k;
         count -= k;

@@ -23,6 +23,11 @@ void append_entry(TextLine& line, const char* what, const WalkProblem& p) {
 
 }  // namespace
 
+TextLine& begin_report(TextLine& line, const char* input) {
+    line.clear();
+    return line.text("quillow-wrap: ").text(input).text(": ");
+}
+
 void append_file_failure(TextLine& line, ResultCode code) {
     switch (code) {
     case file_code::NOT_FOUND: line.text("no such file"); return;

@@ -11,6 +11,8 @@
 
 namespace quillow {
 
+// Clears line and begins it for the input named: "quillow-wrap: NAME: ".
+TextLine& begin_report(TextLine& line, const char* input);
 // "no such file", "permission denied", ... for a file_code.
 void append_file_failure(TextLine& line, ResultCode code);
 // "(SITD/SIT!)".

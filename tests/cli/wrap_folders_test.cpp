@@ -158,6 +158,9 @@ TEST(WrapFoldersTest, RealFolderedArchiveFlattens) {
     EXPECT_EQ(quillow_names(dir, "mp.hqx.SIT"),
               (std::vector<std::string>{"MacProjects/gc.68K.\xB9 MMPR MMCC =-=", "MacProjects/gc.PPC.\xB9 MMPR MPCC =-=",
                                         "MacProjects/mw/gctest.PPC.\xB9 MMPR MPCC =-="}));
+    const RunResult v = run_in(dir, {"V", "mp.hqx.SIT"});
+    EXPECT_EQ(screen_body(v), using_line("C:\\MP.HQX.SIT "));
+    EXPECT_NE(v.output.find(".. Data Fork size:   4744 Resource Fork size:   1585 \r\n"), std::string::npos) << v.output;
     const Bytes original = data_fork(read_bytes(dir.file("plain")));
     const Bytes flat = data_fork(read_bytes(dir.file("mp.hqx.SIT")));
     // The original: folder start at 22, the three files, the end entry.
@@ -298,6 +301,19 @@ std::string test_name(const std::string& label) {
 
 INSTANTIATE_TEST_SUITE_P(Damage, WrapFolderDamageTest, ::testing::ValuesIn(damage_cases()),
                          [](const ::testing::TestParamInfo<DamageCase>& info) { return test_name(info.param.label); });
+
+// Folders that hold no file: nothing to flatten into an archive quillow
+// could list (it always reads a first entry).
+TEST(WrapFoldersTest, FoldersWithoutFilesAreNotFlattened) {
+    TempDir dir;
+    dir.write("empty.sit", bare(folder("Empty", folder("Inside", {}))));
+    RunResult r = run_wrap(dir, {"--flatten", "empty.sit"});
+    EXPECT_EQ(r.screen, report_of("empty.sit", "cannot flatten: its folders hold no file; nothing written"));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"empty.sit"});
+    r = run_wrap(dir, {"empty.sit"});
+    EXPECT_EQ(r.screen, report_of("empty.sit", "bare archive -> empty.sit.SIT: 1 entry, 2 folders holding no file"));
+}
 
 // quillow walks at most 32767 entries: a flat archive of more is refused.
 TEST(WrapFoldersTest, MoreFilesThanQuillowCountsAreRefused) {

@@ -49,6 +49,18 @@ Collect decode_pieces(const std::string& file, const std::vector<std::size_t>& c
     return out;
 }
 
+// Eight bytes a step against one a step: every length around the step, every start.
+TEST(CcittCrc, SlicesAgreeWithTheByteForm) {
+    SeededRandom random(1021);
+    Bytes text(300);
+    for (std::uint8_t& b : text) b = static_cast<std::uint8_t>(random.next());
+    for (std::uint32_t start = 0; start < 9; ++start)
+        for (std::uint32_t length = 0; start + length <= text.size(); ++length)
+            ASSERT_EQ(ccitt_crc_update(0x1D0F, text.data() + start, length),
+                      ccitt_crc_update_bytewise(0x1D0F, text.data() + start, length))
+                << start << " " << length;
+}
+
 TEST(CcittCrc, CheckValueAndPieces) {
     const std::string digits = "123456789";
     const auto* p = reinterpret_cast<const std::uint8_t*>(digits.data());
