@@ -14,7 +14,10 @@ set(allowed_decoders decoders runtime platform)
 set(allowed_listing  listing archive runtime platform)
 set(allowed_extract  extract archive decoders runtime platform)
 set(allowed_frontend frontend listing extract archive decoders runtime platform)
-set(layers platform runtime archive decoders listing extract frontend)
+# quillow-wrap, a program of its own beside the DOS program's layers: it
+# reuses the archive's CRC-16 and offsets, and nothing includes it.
+set(allowed_wrap     wrap archive runtime platform)
+set(layers platform runtime archive decoders listing extract frontend wrap)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_layers: SOURCE_DIR not set")

@@ -14,7 +14,9 @@ It lists the archived files with their types, creators, fork sizes and
 dates, and writes each resource fork and data fork into a file of its own,
 expanding stored, RLE90, LZW and Huffman forks and checking each against
 its CRC-16. Output files may begin with a MacBinary header, so they can be
-carried back to a Macintosh with their names, types and dates.")
+carried back to a Macintosh with their names, types and dates.
+quillow-wrap makes archives as they are found today (bare, in MacBinary
+files of another type, or as BinHex 4.0 text) into files quillow opens.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)

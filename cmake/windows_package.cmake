@@ -1,24 +1,28 @@
 # The Windows zip: `cpack` in the windows build makes quillow-<version>-win64.zip
-# holding quillow.exe, the manual page as plain text (rendered by groff when
-# the program is built, from the page with its version filled in by
-# cmake/manual_pages.cmake), README and LICENSE, in one folder.
+# holding quillow.exe and quillow-wrap.exe, their manual pages as plain text
+# (rendered by groff when the programs are built, from the pages with their
+# version filled in by cmake/manual_pages.cmake), README and LICENSE, in one
+# folder.
 
 find_program(QUILLOW_GROFF groff)
-set(QUILLOW_MANUAL_TEXT ${CMAKE_CURRENT_BINARY_DIR}/quillow.txt)
 if(QUILLOW_GROFF)
   # 80 columns, no hyphenation, no overstriking; CR LF line ends for Windows.
-  add_custom_command(OUTPUT ${QUILLOW_MANUAL_TEXT}
-    COMMAND sh -c "'${QUILLOW_GROFF}' -man -Tascii -rLL=80n -rHY=0 -P-cbou '${CMAKE_BINARY_DIR}/man/quillow.1' | sed 's/$/\\r/' > '${QUILLOW_MANUAL_TEXT}'"
-    DEPENDS ${CMAKE_BINARY_DIR}/man/quillow.1
-    COMMENT "Rendering the manual page as text"
-    VERBATIM)
-  add_custom_target(quillow_manual_text ALL DEPENDS ${QUILLOW_MANUAL_TEXT})
-  install(FILES ${QUILLOW_MANUAL_TEXT} DESTINATION . COMPONENT windows_zip)
+  foreach(page quillow quillow-wrap)
+    set(text ${CMAKE_CURRENT_BINARY_DIR}/${page}.txt)
+    add_custom_command(OUTPUT ${text}
+      COMMAND sh -c "'${QUILLOW_GROFF}' -man -Tascii -rLL=80n -rHY=0 -P-cbou '${CMAKE_BINARY_DIR}/man/${page}.1' | sed 's/$/\\r/' > '${text}'"
+      DEPENDS ${CMAKE_BINARY_DIR}/man/${page}.1
+      COMMENT "Rendering the manual page ${page}.1 as text"
+      VERBATIM)
+    list(APPEND QUILLOW_MANUAL_TEXTS ${text})
+  endforeach()
+  add_custom_target(quillow_manual_text ALL DEPENDS ${QUILLOW_MANUAL_TEXTS})
+  install(FILES ${QUILLOW_MANUAL_TEXTS} DESTINATION . COMPONENT windows_zip)
 else()
-  message(WARNING "groff not found: the Windows zip will lack the manual page")
+  message(WARNING "groff not found: the Windows zip will lack the manual pages")
 endif()
 
-install(TARGETS quillow RUNTIME DESTINATION . COMPONENT windows_zip)
+install(TARGETS quillow quillow-wrap RUNTIME DESTINATION . COMPONENT windows_zip)
 install(FILES README.md DESTINATION . COMPONENT windows_zip)
 if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
   install(FILES LICENSE DESTINATION . COMPONENT windows_zip)

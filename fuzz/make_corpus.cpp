@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/archive_builder.h"
+#include "support/binhex_encoder.h"
 #include "support/lzw_code_writer.h"
 #include "support/sample_data.h"
 
@@ -183,6 +184,69 @@ void tail_seeds() {
     for (const auto& [name, tail] : tails) seed("tail", name, Bytes(tail.begin(), tail.end()));
 }
 
+// wrap: the options byte (bit 0: --flatten, wrap_fuzz.cpp), then the file.
+void wrap_seed(const std::string& name, const Bytes& file) {
+    for (std::uint8_t flatten : {0, 1}) {
+        Bytes input{flatten};
+        input.insert(input.end(), file.begin(), file.end());
+        seed("wrap", name + (flatten ? "-flatten" : ""), input);
+    }
+}
+
+Bytes bare_archive(const std::vector<EntryInput>& entries, std::optional<std::uint16_t> count = std::nullopt) {
+    ArchiveInputSpec layout;
+    layout.macbinary = false;
+    layout.entries = entries;
+    layout.file_count = count;
+    return build_archive(layout);
+}
+
+// A MacBinary II header (its CRC right) around a data fork.
+Bytes macbinary_two(const Bytes& data) {
+    Bytes h(128, 0);
+    const std::string name = "Found.sit", type = "SITDSIT!";
+    h[1] = static_cast<std::uint8_t>(name.size());
+    std::copy(name.begin(), name.end(), h.begin() + 2);
+    std::copy(type.begin(), type.end(), h.begin() + 65);
+    for (int i = 0; i < 4; ++i) h[83 + i] = static_cast<std::uint8_t>(data.size() >> (24 - 8 * i));
+    h[122] = h[123] = 129;
+    std::uint16_t crc = 0;
+    for (int i = 0; i < 124; ++i) {
+        crc = static_cast<std::uint16_t>(crc ^ (h[i] << 8));
+        for (int bit = 0; bit < 8; ++bit) crc = static_cast<std::uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+    h[124] = static_cast<std::uint8_t>(crc >> 8);
+    h[125] = static_cast<std::uint8_t>(crc);
+    h.insert(h.end(), data.begin(), data.end());
+    h.resize((h.size() + 127) / 128 * 128, 0);
+    return h;
+}
+
+void wrap_seeds() {
+    const EntryInput a = entry("A", 1, to_bytes("rsrc rsrc rsrc rsrc"), 0, to_bytes("data"));
+    const EntryInput b = entry("B", 0, {}, 3, sample_text(300, 4));
+    std::vector<EntryInput> tree = {a};
+    for (const EntryInput& e : folder("Docs", [&] {
+             std::vector<EntryInput> inside = {b};
+             for (const EntryInput& f : folder("Empty", {})) inside.push_back(f);
+             for (const EntryInput& f : folder("Sub", {a})) inside.push_back(f);
+             return inside;
+         }()))
+        tree.push_back(e);
+    const Bytes foldered = bare_archive(tree);
+    wrap_seed("bare-folders", foldered);
+    wrap_seed("bare-flat", bare_archive({a, b}));
+    wrap_seed("macbinary-folders", macbinary_two(foldered));
+    wrap_seed("binhex-folders", binhex_encode("Found.sit", "SITD", "SIT!", foldered, to_bytes("resource")));
+    wrap_seed("binhex-macbinary", binhex_encode("Found.bin", "BINA", "mBIN", macbinary_two(bare_archive({a}))));
+    std::vector<EntryInput> unmatched = {a, folder("Open", {}).front(), b};
+    wrap_seed("folder-not-closed", bare_archive(unmatched));
+    wrap_seed("end-without-start", bare_archive({a, folder("Gone", {}).back()}));
+    wrap_seed("count-of-every-entry", bare_archive(tree, 6));
+    wrap_seed("stuffit5", to_bytes("StuffIt (c)1997-2002 Aladdin Systems, Inc.\r\n" + std::string(64, '\0')));
+    wrap_seed("empty-file", {});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,6 +258,7 @@ int main(int argc, char** argv) {
     program_seeds();
     decoder_seeds();
     tail_seeds();
+    wrap_seeds();
     std::printf("%d seeds under %s\n", written, corpus.c_str());
     return 0;
 }

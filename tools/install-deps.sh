@@ -22,6 +22,7 @@ fi
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 command -v compress >/dev/null || need+=(ncompress)
+command -v hformat >/dev/null || need+=(hfsutils)  # BinHex and MacBinary made independently for quillow-wrap's tests
 command -v groff >/dev/null || need+=(groff-base)  # the manual page test
 command -v mandoc >/dev/null || need+=(mandoc)  # the manual page test's lint
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)  # the Debian package's Depends

@@ -31,6 +31,7 @@ inline constexpr int CREATED = 91;       // then modified at 95
 namespace archive_header {
 inline constexpr int SIGNATURE = 0;      // "SIT!"
 inline constexpr int FILE_COUNT = 4;
+inline constexpr int TOTAL_LENGTH = 6;   // of the whole archive (quillow does not read it)
 inline constexpr int SIGNATURE2 = 10;    // "rLau"
 }  // namespace archive_header
 

@@ -45,7 +45,7 @@ summary=$(head -n 1 <<<"$description")
 # Files: the program, the manual pages, the copyright file and the
 # changelog, and nothing else (no LICENSE: the copyright file holds it).
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort)
-expected=$( (printf '%s\n' ./usr/bin/quillow ./usr/share/doc/quillow/changelog.gz ./usr/share/doc/quillow/copyright
+expected=$( (printf '%s\n' ./usr/bin/quillow ./usr/bin/quillow-wrap ./usr/share/doc/quillow/changelog.gz ./usr/share/doc/quillow/copyright
              for page in "$source"/docs/*.1; do echo "./usr/share/man/man1/${page##*/}.gz"; done) | sort)
 [ "$files" = "$expected" ] || fail "packaged files:"$'\n'"$files"$'\n'"expected:"$'\n'"$expected"
 
@@ -60,11 +60,11 @@ for page in "$source"/docs/*.1; do
 done
 
 # The copyright file in the machine-readable format: MIT (Expat) for the
-# program, CC0 for the test archives.
+# programs, CC0, Apache 2.0 and the collector's licence for the test files.
 copyright=$root/usr/share/doc/quillow/copyright
 [ "$(head -n 1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] \
     || fail "copyright format: $(head -n 1 "$copyright")"
-for license in Expat CC0-1.0; do
+for license in Expat CC0-1.0 Apache-2.0 GC; do
     grep -qx "License: $license" "$copyright" || fail "no $license licence in the copyright file"
 done
 grep -q 'Permission is hereby granted, free of charge' "$copyright" || fail "no licence text in the copyright file"
@@ -85,8 +85,8 @@ else
     echo "lintian is not installed: not run"
 fi
 if command -v hardening-check >/dev/null; then
-    hardening-check --nofortify --nocfprotection "$root/usr/bin/quillow" >"$work/hardening.log" 2>&1 \
-        || fail "hardening-check:"$'\n'"$(cat "$work/hardening.log")"
+    hardening-check --nofortify --nocfprotection "$root/usr/bin/quillow" "$root/usr/bin/quillow-wrap" \
+        >"$work/hardening.log" 2>&1 || fail "hardening-check:"$'\n'"$(cat "$work/hardening.log")"
 else
     echo "hardening-check is not installed: not run"
 fi
@@ -95,5 +95,6 @@ status=0
 (cd "$work" && "$root/usr/bin/quillow" >out 2>err </dev/null) || status=$?
 [ "$status" = 0 ] || fail "packaged program: status $status"
 [ "$(head -n 1 "$work/err")" = $'Quillow Rel 1.0\r' ] || fail "packaged program: $(cat "$work/err")"
+[ "$("$root/usr/bin/quillow-wrap" --version)" = "quillow-wrap $version" ] || fail "packaged quillow-wrap: $("$root/usr/bin/quillow-wrap" --version)"
 
 echo "built $(basename "$deb"): Depends: $(field Depends)"

@@ -15,14 +15,16 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 
-# Exactly the program, the manual pages (as the build filled in their
+# Exactly the two programs, the manual pages (as the build filled in their
 # version) and the licence.
 installed=$(cd "$prefix" && find . -type f | sort)
-expected=$( (printf '%s\n' ./bin/quillow ./share/doc/quillow/LICENSE
+expected=$( (printf '%s\n' ./bin/quillow ./bin/quillow-wrap ./share/doc/quillow/LICENSE
              for page in "$source"/docs/*.1; do echo "./share/man/man1/${page##*/}"; done) | sort)
 [ "$installed" = "$expected" ] || fail "installed files:"$'\n'"$installed"$'\n'"expected:"$'\n'"$expected"
 program=$prefix/bin/quillow
+wrap=$prefix/bin/quillow-wrap
 [ -x "$program" ] || fail "$program is not executable"
+[ -x "$wrap" ] || fail "$wrap is not executable"
 for page in "$source"/docs/*.1; do
     name=${page##*/}
     cmp -s "$build/man/$name" "$prefix/share/man/man1/$name" || fail "the installed $name differs from the build's"
@@ -80,4 +82,16 @@ entries=$(tail -n +4 out | grep -c $'^.\\{63\\} .... .... .-.  \r$' || true)
 [ "$entries" -ge 1 ] && [ "$entries" = "$(tail -n +4 out | wc -l)" ] \
     || fail "listing lines: $(cat -A out)"
 
-echo "installed into a scratch prefix; the sample lists $entries entries"
+# The installed quillow-wrap makes the sample's bare archive (its
+# MacBinary wrapper taken off) a file the installed quillow lists alike.
+[[ "$("$wrap" --version)" =~ ^quillow-wrap\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "quillow-wrap --version: $("$wrap" --version)"
+tail -c +129 SAMPLE.SIT >bare.sit
+status=0
+"$wrap" bare.sit 2>err || status=$?
+[ "$status" = 0 ] || fail "quillow-wrap: status $status: $(cat err)"
+grep -qx "quillow-wrap: bare.sit: bare archive -> bare.sit.SIT: $entries entries" err || fail "quillow-wrap: $(cat err)"
+"$program" l sample >sample.out 2>/dev/null </dev/null
+"$program" l bare.sit.SIT >bare.out 2>/dev/null </dev/null
+cmp -s sample.out bare.out || fail "the wrapped sample lists otherwise: $(cat bare.out)"
+
+echo "installed into a scratch prefix; the sample lists $entries entries, wrapped from bare too"

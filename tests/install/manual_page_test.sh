@@ -49,7 +49,7 @@ while IFS= read -r literal; do
     [[ "$message" =~ [A-Za-z] ]] || continue
     checked=$((checked + 1))
     grep -qF -- "$message" <<<"$flat" || missing+=("$message")
-done < <(find "$source/src" -name '*.cpp' -print0 | xargs -0 cat "$source/src/frontend/usage.h" |
+done < <(find "$source/src" -path "$source/src/wrap" -prune -o -name '*.cpp' -print0 | xargs -0 cat "$source/src/frontend/usage.h" |
          grep -ohE '"([^"\\]|\\.)*"' |
          grep -E '\$"$|\\r\\n|^"Error xxxx returned"$' |
          sort -u)

@@ -85,16 +85,77 @@ Bytes build_entry(const EntryInput& e) {
     return h;
 }
 
+std::vector<EntryInput> folder(const std::string& name, const std::vector<EntryInput>& contents) {
+    EntryInput start;
+    start.kind = EntryKind::folder_start;
+    start.name = name;
+    EntryInput end = start;
+    end.kind = EntryKind::folder_end;
+    std::vector<EntryInput> entries{start};
+    entries.insert(entries.end(), contents.begin(), contents.end());
+    entries.push_back(end);
+    return entries;
+}
+
+namespace {
+
+constexpr std::uint32_t LEFTOVER = 0x7FFF0000u;  // what an end entry's lengths may hold: use it, and a walk goes astray
+
+// A folder entry as build_entry writes it: its method bytes, no fork data,
+// its stored lengths (a start's data-fork length given by the caller).
+EntryInput folder_entry(const EntryInput& e, std::uint32_t span) {
+    EntryInput f = e;
+    const std::uint8_t method = e.kind == EntryKind::folder_start ? 32 : 33;
+    f.rsrc.method = f.data.method = method;
+    f.rsrc.stored = f.data.stored = Bytes();
+    if (e.kind == EntryKind::folder_start) {
+        if (!f.rsrc.packed_length) f.rsrc.packed_length = 0;
+        if (!f.data.packed_length) f.data.packed_length = span;
+    } else {
+        if (!f.rsrc.packed_length) f.rsrc.packed_length = LEFTOVER;
+        if (!f.data.packed_length) f.data.packed_length = LEFTOVER;
+        if (!f.rsrc.length) f.rsrc.length = LEFTOVER;
+        if (!f.data.length) f.data.length = LEFTOVER;
+    }
+    return f;
+}
+
+}  // namespace
+
 Bytes build_archive(const ArchiveInputSpec& layout) {
+    // Each entry's bytes; a folder start's span is known once what follows
+    // it through its end (or, without one, through the last entry) is built.
+    const std::vector<EntryInput>& entries = layout.entries;
+    std::vector<Bytes> built(entries.size());
+    for (std::size_t i = entries.size(); i-- > 0;) {
+        if (entries[i].kind == EntryKind::file) {
+            built[i] = build_entry(entries[i]);
+            continue;
+        }
+        std::uint32_t span = 0;
+        if (entries[i].kind == EntryKind::folder_start) {
+            int depth = 0;
+            for (std::size_t j = i + 1; j < entries.size(); ++j) {
+                span += static_cast<std::uint32_t>(built[j].size());
+                if (entries[j].kind == EntryKind::folder_start) ++depth;
+                if (entries[j].kind == EntryKind::folder_end && depth-- == 0) break;
+            }
+        }
+        built[i] = build_entry(folder_entry(entries[i], span));
+    }
     Bytes body;
-    for (const EntryInput& e : layout.entries) {
-        Bytes entry = build_entry(e);
-        body.insert(body.end(), entry.begin(), entry.end());
+    std::uint16_t top_level = 0;
+    int depth = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        body.insert(body.end(), built[i].begin(), built[i].end());
+        if (entries[i].kind == EntryKind::folder_start && depth++ == 0) ++top_level;
+        if (entries[i].kind == EntryKind::folder_end && depth > 0) --depth;
+        else if (entries[i].kind != EntryKind::folder_start && depth == 0) ++top_level;
     }
     body.insert(body.end(), layout.trailing.begin(), layout.trailing.end());
     Bytes header(22, 0);
     put_text(header, 0, layout.signature, 4);
-    put_be16(header, 4, layout.file_count ? *layout.file_count : static_cast<std::uint16_t>(layout.entries.size()));
+    put_be16(header, 4, layout.file_count ? *layout.file_count : top_level);
     put_be32(header, 6, static_cast<std::uint32_t>(22 + body.size()));
     put_text(header, 10, layout.signature2, 4);
     header[14] = layout.version;

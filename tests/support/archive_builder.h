@@ -21,7 +21,15 @@ struct ForkInput {
     std::optional<std::uint16_t> crc;         // default: CRC-16 of content
 };
 
+// A file, or one of the two entries around a folder's contents (archives
+// of StuffIt 1.5 and later): the start has method bytes 32 and 32 and a
+// data-fork length that spans everything after its header through its end
+// entry; the end has method bytes 33 and 33 and lengths that are leftovers.
+// Neither has fork data.
+enum class EntryKind : std::uint8_t { file, folder_start, folder_end };
+
 struct EntryInput {
+    EntryKind kind = EntryKind::file;
     std::string name = "File";
     std::optional<std::uint8_t> name_length;  // default: name size
     std::string file_type = "TEXT";
@@ -36,8 +44,8 @@ struct EntryInput {
 };
 
 struct ArchiveInputSpec {
-    std::vector<EntryInput> entries;
-    std::optional<std::uint16_t> file_count;  // default: entries.size()
+    std::vector<EntryInput> entries;          // in archive order, folder starts and ends among them
+    std::optional<std::uint16_t> file_count;  // default: the top-level entries (a folder counts once)
     bool macbinary = true;                    // wrap in a 128-byte MacBinary header
     std::string mb_type = "SIT!";
     std::string mb_creator = "SIT!";
@@ -54,8 +62,12 @@ Bytes encode_fork(std::uint8_t method, const Bytes& content);
 // A 128-byte MacBinary header for a file of the given data fork length.
 Bytes macbinary_header(const std::string& name, const std::string& type, const std::string& creator,
                        std::uint32_t data_length);
-// The 112-byte subfile header and the stored forks of one entry.
+// The 112-byte subfile header and the stored forks of one entry (a
+// folder's entries as given: their lengths are build_archive's to set).
 Bytes build_entry(const EntryInput& entry);
+// Folder entries around contents: start, the entries, end (ends of the
+// folder's name, leftover lengths).
+std::vector<EntryInput> folder(const std::string& name, const std::vector<EntryInput>& contents);
 Bytes build_archive(const ArchiveInputSpec& layout);
 // A bare archive (as StuffIt writes it) wrapped in a MacBinary header.
 Bytes wrap_macbinary(const Bytes& bare, const std::string& type = "SIT!", const std::string& creator = "SIT!");
