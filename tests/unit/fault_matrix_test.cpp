@@ -171,8 +171,12 @@ std::vector<Place> places_of(const std::vector<CallRecord>& log, const Tail& tai
                 p.failed = report(face(named, code_text));
                 break;
             case CallKind::close:
-                if (call.handle == output) output = -1;
-                p.failed = {};  // no caller looks at it
+                if (call.handle == output) {  // the output's close is examined: the fork fails
+                    output = -1;
+                    p.failed = report(face(named, code_text));
+                } else {
+                    p.failed = {};  // the archive's, at the end: nobody looks at it
+                }
                 break;
             default:
                 continue;  // version, current directory: not file services of the extraction
