@@ -2,6 +2,12 @@
 # or src/platform/windows) and its program entry. POSIX builds leave out the
 # Windows forms of the test support; Windows builds leave out the tests that
 # cannot hold on Windows.
+
+# 64-bit offsets, sizes, inode numbers, directory offsets and times in every
+# host call of every target, 32-bit builds included (harmless where they are
+# 64-bit already): a build's word size never changes a result.
+add_compile_definitions(_FILE_OFFSET_BITS=64 _TIME_BITS=64)
+
 if(WIN32)
   set(QUILLOW_HOST windows)
   set(QUILLOW_MAIN_SOURCE src/main_windows.cpp)

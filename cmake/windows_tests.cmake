@@ -3,9 +3,7 @@
 # with its reason), and one persistent Wine server for the whole run, so a
 # program run costs tens of milliseconds instead of seconds.
 
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+include(${PROJECT_SOURCE_DIR}/cmake/googletest_from_source.cmake)
 
 # Under Wine, Z: is the host's root: the tests find the program and the
 # sources there.

@@ -39,12 +39,17 @@ TEST(TerminalTest, TypedNameAndEnterAtThePrompts) {
     layout.entries = {e};
     dir.write("ARCH.SIT", build_archive(layout));
 
+    std::vector<std::string> command = target_command(BINARY);
+    command.insert(command.end(), {"/-", "E", "ARCH"});
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
     int terminal = -1;
     const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (chdir(dir.path().c_str()) != 0) _exit(127);
-        execl(BINARY.c_str(), BINARY.c_str(), "/-", "E", "ARCH", nullptr);
+        execv(argv[0], argv.data());
         _exit(127);
     }
     std::string screen;
