@@ -8,13 +8,20 @@
 # 64-bit already): a build's word size never changes a result.
 add_compile_definitions(_FILE_OFFSET_BITS=64 _TIME_BITS=64)
 
+# The POSIX host with POSIX.1-2008 calls alone (no fallocate, O_PATH, /proc
+# or unshare): the fallbacks other Unix systems take, built and tested here.
+option(QUILLOW_POSIX_ONLY "POSIX host and tests: POSIX.1-2008 calls alone, no Linux extensions" OFF)
+if(QUILLOW_POSIX_ONLY)
+  add_compile_definitions(QUILLOW_POSIX_ONLY)
+endif()
+
 if(WIN32)
   set(QUILLOW_HOST windows)
   set(QUILLOW_MAIN_SOURCE src/main_windows.cpp)
   # One quillow.exe that needs no DLL beyond Windows' own.
   add_link_options(-static)
   set(QUILLOW_TEST_EXCLUDE_NAMES
-      run_program in_process  # POSIX forms of the test support; windows_* are Windows'
+      run_program in_process host_shell  # POSIX forms of the test support; windows_* are Windows'
       fault_world             # forwards to the POSIX file calls
       file_mapping_exactness_test  # over the POSIX fault world (windows_platform_test compares the mappings)
       full_disk_test          # a tmpfs in a private mount namespace

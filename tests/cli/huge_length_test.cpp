@@ -91,6 +91,12 @@ std::string no_room_for(const std::string& folder, std::uint64_t bytes) {
 
 TEST(HugeLengthTest, ForkOf2200000000BytesIsWrittenInFull) {
     constexpr std::uint32_t LENGTH = 2200000000u;
+#ifdef QUILLOW_EMULATOR
+    if (sizeof(long) == 8) {
+        GTEST_SKIP() << "a 64-bit target under an emulator: its offsets are 64-bit by its ABI, and 2.2 GB "
+                        "through the emulator take a minute";
+    }
+#endif
     TempDir dir;
     if (const std::string why = no_room_for(dir.path(), LENGTH); !why.empty()) GTEST_SKIP() << why;
     // A stored fork of zeros (CRC 0) at the archive's end, made sparse: the
