@@ -31,9 +31,7 @@ if(WIN32)
       lzw_compress_interop_test  # runs the host's compress
       terminal_test           # a POSIX pseudo-terminal
       cli/damage_sweep_test   # RLIMIT_FSIZE bounds what the damaged lengths write
-      huge_length_test        # RLIMIT_FSIZE
-      replace_test            # POSIX entry kinds (links, FIFOs, sockets, devices); Windows' own in windows_cli_test
-      link_race_test)         # symbolic links planted by a second thread
+      huge_length_test)       # RLIMIT_FSIZE
   list(JOIN QUILLOW_TEST_EXCLUDE_NAMES "|" names)
   set(QUILLOW_TEST_EXCLUDE "/(${names})\\.cpp$")
   # Test programs run under Wine, in a prefix of the build's own.
