@@ -27,7 +27,7 @@ if(WIN32)
       full_disk_test          # a tmpfs in a private mount namespace
       host_[a-z_]+_test       # the POSIX host's own tests; windows_platform_test is Windows'
       fault_platform_test     # wraps HostPlatform over POSIX descriptors (the wrapper is host-independent)
-      fault_matrix_test       # counts descriptors in /proc/self/fd and needs RLIMIT_FSIZE
+      fault_matrix_test       # counts POSIX descriptors and needs RLIMIT_FSIZE
       lzw_compress_interop_test  # runs the host's compress
       terminal_test           # a POSIX pseudo-terminal
       cli/damage_sweep_test   # RLIMIT_FSIZE bounds what the damaged lengths write

@@ -120,9 +120,15 @@ private:
 #ifdef _WIN32  // no change time to trust: hashed every time
         const std::string key = path + ":" + std::to_string(++snapshots_);
 #else
-        const std::string key = path + ":" + std::to_string(status.st_size) + ":" +
-                                std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec) +
-                                ":" + std::to_string(status.st_ctim.tv_nsec);
+#ifdef __APPLE__  // the same times under their older names
+        const struct timespec& modified = status.st_mtimespec;
+        const struct timespec& changed = status.st_ctimespec;
+#else  // POSIX.1-2008
+        const struct timespec& modified = status.st_mtim;
+        const struct timespec& changed = status.st_ctim;
+#endif
+        const std::string key = path + ":" + std::to_string(status.st_size) + ":" + std::to_string(modified.tv_sec) +
+                                "." + std::to_string(modified.tv_nsec) + ":" + std::to_string(changed.tv_nsec);
 #endif
         auto& known = fingerprints_[path];
         if (known.first != key) {
