@@ -329,10 +329,8 @@ TEST(BothMappings, AnswerRequestsAtTheCopyEdgesAlike) {
         // The request, the count it asked (-1: none) and its result.
         auto note = [&](const char* what, long asked, const auto& r) {
             seen += what;
-            // Appended piece by piece: GCC 12 sees a false overlap in
-            // "text" + std::to_string(...) on some targets (-Wrestrict).
-            if (asked >= 0) seen.append(" ").append(std::to_string(asked));
-            seen.append(r.ok ? " gives " : " fails ").append(r.ok ? std::to_string(r.value) : std::to_string(r.code));
+            if (asked >= 0) seen += " " + std::to_string(asked);
+            seen += r.ok ? " gives " + std::to_string(r.value) : " fails " + std::to_string(r.code);
             seen += "\n";
         };
         const Handle in = os.open_read(dos("FILE")).value;
