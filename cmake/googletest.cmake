@@ -18,6 +18,10 @@ elseif(EXISTS ${QUILLOW_GTEST_SOURCE_DIR}/CMakeLists.txt)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   add_subdirectory(${QUILLOW_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  # Its own code is not held to the project's warnings (GCC 12 warns in it
+  # for 32-bit targets).
+  target_compile_options(gtest PRIVATE -w)
+  target_compile_options(gtest_main PRIVATE -w)
   set(QUILLOW_GTEST sources)
   message(STATUS "GoogleTest: built from ${QUILLOW_GTEST_SOURCE_DIR}")
 else()

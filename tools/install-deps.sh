@@ -46,6 +46,15 @@ if [ "${QUILLOW_WINDOWS_DEPS:-0}" = 1 ]; then
   [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null || need+=(wine64)
 fi
 
+if [ "${QUILLOW_CROSS_DEPS:-0}" = 1 ]; then
+  # The cross presets CI runs: Debian's cross compilers, qemu-user, GoogleTest's sources.
+  for triple in i686-linux-gnu s390x-linux-gnu; do
+    command -v "$triple-g++" >/dev/null || need+=("g++-$triple")
+  done
+  command -v qemu-s390x-static >/dev/null || need+=(qemu-user-static)
+  [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+fi
+
 [ ${#need[@]} -gt 0 ] || exit 0
 echo "installing: ${need[*]}"
 if [ "$(id -u)" = 0 ]; then

@@ -64,8 +64,11 @@ Status extract_fork(ExtractContext& ctx, const ForkSpec& fork_spec) {
             if (const Status expanded = expand_fork(ctx, fork_spec.method, fork_spec.expanded_length); !expanded.ok)
                 return fail_fork(ctx, expanded.code);
             check_fork_crc(ctx, fork_spec.stored_crc);
-            (void)dos_close(ctx.os, x.output_handle);  // DOS reports nothing of a close here: "File written" follows
+            // The close is examined: the host may write the file's last
+            // bytes out only here, so a failure it meets is this fork's.
+            const Status closed = dos_close(ctx.os, x.output_handle);
             x.output_open = false;
+            if (!closed.ok) return fail_fork(ctx, closed.code);
             print_message(ctx.os, "File written\r\n$");
         }
     }

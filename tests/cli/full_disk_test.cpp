@@ -3,8 +3,11 @@
 // left. The built binary (reserved gathered writes) must show the same
 // screen and leave the same bytes as the direct mapping of one host call
 // per request, and hold no room past the end of any file afterwards.
+// Mount namespaces are Linux's own: on other hosts, and in the build with
+// POSIX.1-2008 calls alone, the test reports itself skipped.
 #include <gtest/gtest.h>
 
+#if defined(__linux__) && !defined(QUILLOW_POSIX_ONLY)
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -22,9 +25,17 @@
 #include "support/run_program.h"
 #include "support/sample_data.h"
 #include "support/temp_dir.h"
+#define QUILLOW_PRIVATE_MOUNTS 1
+#endif
 
 namespace quillow::test {
 namespace {
+
+#ifndef QUILLOW_PRIVATE_MOUNTS
+TEST(FullDisk, SameScreenAndBytesAsTheDirectMappingAndNoRoomLeftReserved) {
+    GTEST_SKIP() << "a private tmpfs needs Linux's unshare and mount, which this build does not use";
+}
+#else
 
 constexpr int SKIPPED = 77;
 const char* const DISK_SIZE = "size=4m";
@@ -116,6 +127,8 @@ TEST(FullDisk, SameScreenAndBytesAsTheDirectMappingAndNoRoomLeftReserved) {
     EXPECT_NE(direct.find("Short write.  Disc full?"), std::string::npos) << direct;
     EXPECT_EQ(temp.read("program"), direct);
 }
+
+#endif  // QUILLOW_PRIVATE_MOUNTS
 
 }  // namespace
 }  // namespace quillow::test

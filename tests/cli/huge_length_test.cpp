@@ -3,7 +3,18 @@
 // archive at once; the compressed methods would really write 4 GB, and under
 // a file-size limit they stop with the report of a full disk, the output
 // file exactly as long as the limit allows.
+//
+// And a fork that really holds 2,200,000,000 bytes, past what a 32-bit
+// offset can say: written in full by every build, 32-bit ones included.
 #include "cli_common.h"
+
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 #include "support/lzw_code_writer.h"
 
@@ -62,6 +73,63 @@ TEST(HugeLengthTest, FourGigabyteForkStopsAtTheEndOfTheArchiveOrTheDisk) {
             EXPECT_EQ(out.back(), row.fill);
         }
     }
+}
+
+// Why a file of the given size cannot be written into the folder here; empty when it can.
+std::string no_room_for(const std::string& folder, std::uint64_t bytes) {
+    struct statvfs disk {};
+    if (::statvfs(folder.c_str(), &disk) != 0) return "statvfs failed";
+    if (static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize < bytes + (bytes >> 3)) {
+        return "needs " + std::to_string(bytes) + " bytes free in " + folder;
+    }
+#ifdef __linux__
+    struct statfs kind {};
+    if (::statfs(folder.c_str(), &kind) == 0 && kind.f_type == TMPFS_MAGIC) return folder + " is held in memory";
+#endif
+    return "";
+}
+
+TEST(HugeLengthTest, ForkOf2200000000BytesIsWrittenInFull) {
+    constexpr std::uint32_t LENGTH = 2200000000u;
+#ifdef QUILLOW_EMULATOR
+    if (sizeof(long) == 8) {
+        GTEST_SKIP() << "a 64-bit target under an emulator: its offsets are 64-bit by its ABI, and 2.2 GB "
+                        "through the emulator take a minute";
+    }
+#endif
+    TempDir dir;
+    if (const std::string why = no_room_for(dir.path(), LENGTH); !why.empty()) GTEST_SKIP() << why;
+    // A stored fork of zeros (CRC 0) at the archive's end, made sparse: the
+    // archive takes no room, the output its 2.2 GB until the test ends.
+    ArchiveInputSpec layout;
+    EntryInput e;
+    e.name = "Huge";
+    e.data.stored = Bytes{};
+    e.data.length = LENGTH;
+    e.data.packed_length = LENGTH;
+    e.data.crc = 0;
+    layout.entries = {e};
+    const Bytes headers = build_archive(layout);
+    dir.write("ARCH.SIT", headers);
+    ASSERT_EQ(::truncate(dir.file("ARCH.SIT").c_str(), static_cast<off_t>(headers.size() + LENGTH)), 0);
+
+    RunOptions options;
+    options.args = {"/D", "E", "ARCH"};
+    options.input = "huge\n";
+    options.timeout_seconds = 600;
+    const RunResult r = run_program(BINARY, dir.path(), options);
+    EXPECT_EQ(screen_body(r), "Only the data fork is to be extracted.\r\n" + using_line("C:\\ARCH.SIT") +
+                                  data_prompt("Huge") + WRITTEN);
+    struct stat out {};
+    ASSERT_EQ(::stat(dir.file("huge").c_str(), &out), 0);
+    EXPECT_EQ(static_cast<std::uint64_t>(out.st_size), 128u + LENGTH);
+    // Its last bytes, read at a 64-bit offset: the fork's zeros, nothing past them.
+    const int fd = ::open(dir.file("huge").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    char tail[16] = {1};
+    EXPECT_EQ(::pread(fd, tail, sizeof tail, static_cast<off_t>(128u + LENGTH - sizeof tail)), 16);
+    ::close(fd);
+    EXPECT_EQ(std::string(tail, sizeof tail), std::string(sizeof tail, '\0'));
 }
 
 }  // namespace

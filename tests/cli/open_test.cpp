@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include "support/host_shell.h"
+
 namespace quillow::test {
 namespace {
 
@@ -92,6 +94,20 @@ TEST(OpenTest, PathTooLongForTheExtensionIsReportedAsItStands) {
     EXPECT_EQ(screen_body(r), open_error("C:\\" + name + " ", "File not found"));
 }
 #endif
+
+// A FIFO anyone could plant under the archive's name: with no writer it
+// opens at once and reads as empty, so it is no archive, and nothing waits.
+TEST(OpenTest, FifoWithoutWriterIsNoArchiveAndNothingWaits) {
+    if (const std::string missing = host_shell_missing(); !missing.empty()) GTEST_SKIP() << missing;
+    TempDir dir;
+    const HostSideCleanup cleanup(dir.path());
+    ASSERT_EQ(host_shell(dir.path(), "mkfifo F.SIT").status, 0);
+    RunOptions options;
+    options.args = {"V", "F"};
+    options.timeout_seconds = 60;
+    const RunResult r = run_program(BINARY, dir.path(), options);
+    EXPECT_EQ(screen_body(r), "Error opening file: C:\\F.SIT" + NOT_FORMAT);
+}
 
 TEST(OpenTest, ArchiveHeaderFileCountIsBigEndian) {
     // 01 02 is 258 entries: with two present the walk reads a third header.

@@ -1,24 +1,16 @@
 // What one answer at the output prompt may change: the entry the user named
 // and nothing else. The built binary extracts one fork over each kind of
-// entry a POSIX disk can hold at the typed name; the screen and the exact
-// entries of the directory before and after are compared.
+// entry a disk can hold at the typed name; the entries are made, and the
+// directory listed before and after, from the host's side (under Wine: the
+// host folder behind the Windows one), so a link is seen as a link.
 #include "cli_common.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <functional>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
-#include <unistd.h>
+#include "support/host_shell.h"
 
 namespace quillow::test {
 namespace {
 
 const std::string HEADER_OFF = "MacBinary header on output off.\r\n";
-const std::string WRITTEN = "File written\r\n";
 const std::string FORK = "fork bytes";  // the one data fork of the archive
 
 std::string prompt() { return "Extracting data fork of: notes\r\n" + PROMPT; }
@@ -35,39 +27,31 @@ ArchiveInputSpec one_fork() {
     return layout;
 }
 
-// Each entry of a directory as "name kind": a file with its content (the
-// archive by name only), a link with its target, or the kind alone.
-std::vector<std::string> entries(const std::string& directory) {
-    std::vector<std::string> out;
-    for (const auto& item : std::filesystem::directory_iterator(directory)) {
-        const std::string name = item.path().filename().string();
-        const std::string path = item.path().string();
-        struct stat status;
-        if (::lstat(path.c_str(), &status) != 0) {
-            out.push_back(name + " vanished");
-            continue;
-        }
-        std::string kind;
-        if (S_ISREG(status.st_mode)) {
-            kind = name == "ARCH.SIT" ? "archive" : "file '" + read_file(path) + "'";
-            if ((status.st_mode & 0222) == 0) kind += " read-only";
-        } else if (S_ISLNK(status.st_mode)) {
-            char target[256] = {};
-            (void)!::readlink(path.c_str(), target, sizeof target - 1);
-            kind = std::string("link -> ") + target;
-        } else if (S_ISDIR(status.st_mode)) {
-            kind = "directory";
-        } else if (S_ISFIFO(status.st_mode)) {
-            kind = "fifo";
-        } else if (S_ISCHR(status.st_mode)) {
-            kind = "char device";
-        } else if (S_ISSOCK(status.st_mode)) {
-            kind = "socket";
-        }
-        out.push_back(name + " " + kind);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
+// Each entry of a directory as "name kind", sorted: a file with its content
+// (the archive by name only) and "read-only" when no one may write it, a
+// link with its target, or the kind alone.
+const char* const LIST_ENTRIES = R"sh(for f in * .[!.]* ..?*; do
+  [ -e "$f" ] || [ -L "$f" ] || continue
+  if [ -L "$f" ]; then echo "$f link -> $(readlink "$f")"
+  elif [ -d "$f" ]; then echo "$f directory"
+  elif [ -p "$f" ]; then echo "$f fifo"
+  elif [ -c "$f" ]; then echo "$f char device"
+  elif [ -S "$f" ]; then echo "$f socket"
+  elif [ "$f" = ARCH.SIT ]; then echo "$f archive"
+  else
+    case $(ls -ld "$f" | cut -c1-10) in *w*) ro="" ;; *) ro=" read-only" ;; esac
+    echo "$f file '$(cat "$f")'$ro"
+  fi
+done | LC_ALL=C sort)sh";
+
+std::vector<std::string> entries(const TempDir& dir) {
+    const HostShellResult listed = host_shell(dir.path(), LIST_ENTRIES);
+    EXPECT_TRUE(listed.ran && listed.status == 0) << listed.output;
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = listed.output.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(listed.output.substr(start, end - start));
+    return lines;
 }
 
 std::vector<std::string> sorted(std::vector<std::string> v) {
@@ -75,110 +59,97 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
     return v;
 }
 
-// A listening-free socket bound at path (it stays as an entry once closed).
-bool make_socket(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return bound;
-}
+// A plant that ends with this status could not make its entry here (no
+// privilege, no tool): the row is skipped with what it printed.
+constexpr int CANNOT_MAKE = 77;
+
+enum class Answer : std::uint8_t { replaced, refused };
 
 struct Row {
     const char* shows;
-    std::function<std::string(const TempDir&)> plant;  // makes the entry; "" or the reason to skip
+    const char* plant;  // a shell script run in the directory beside the archive
     std::string typed;
-    bool replaced;  // File written, else Access denied
     std::vector<std::string> before;
-    std::vector<std::string> after;
+    std::vector<std::string> replaced;  // the directory after "File written"
+    Answer posix;
+    Answer windows;  // under Wine: host links cannot be deleted alone, so are refused (see the platform)
 };
 
-std::string ok(bool made, const char* what) { return made ? "" : std::string("cannot make ") + what + ": " + std::strerror(errno); }
-
 TEST(ReplaceTest, EachKindOfEntryAtTheTypedName) {
+    if (const std::string missing = host_shell_missing(); !missing.empty()) GTEST_SKIP() << missing;
     const std::string archive = "ARCH.SIT archive";
     const std::string fork = "file '" + FORK + "'";
+    constexpr Answer REPLACED = Answer::replaced, REFUSED = Answer::refused;
     const Row rows[] = {
-        {"nothing there: a new file, the name as typed", [](const TempDir&) { return std::string(); }, "Out",
-         true, {archive}, {"Out " + fork, archive}},
-        {"a regular file is replaced",
-         [](const TempDir& d) { d.write("out", "old content"); return std::string(); }, "out", true,
-         {archive, "out file 'old content'"}, {archive, "out " + fork}},
-        {"a file found ignoring case is replaced and keeps its case",
-         [](const TempDir& d) { d.write("Out", "old"); return std::string(); }, "OUT", true,
-         {"Out file 'old'", archive}, {"Out " + fork, archive}},
-        {"a read-only file is refused",
-         [](const TempDir& d) { d.write("out", "keep"); return ok(::chmod(d.file("out").c_str(), 0444) == 0, "read-only file"); },
-         "out", false, {archive, "out file 'keep' read-only"}, {archive, "out file 'keep' read-only"}},
-        {"a link to a file: the link goes, its file stays",
-         [](const TempDir& d) {
-             d.write("victim", "theirs");
-             return ok(::symlink("victim", d.file("out").c_str()) == 0, "link");
-         },
-         "out", true, {archive, "out link -> victim", "victim file 'theirs'"},
-         {archive, "out " + fork, "victim file 'theirs'"}},
+        {"nothing there: a new file, the name as typed", "", "Out", {archive}, {"Out " + fork, archive}, REPLACED,
+         REPLACED},
+        {"a regular file is replaced", "printf 'old content' >out", "out", {archive, "out file 'old content'"},
+         {archive, "out " + fork}, REPLACED, REPLACED},
+        {"a file found ignoring case is replaced and keeps its case", "printf old >Out", "OUT",
+         {"Out file 'old'", archive}, {"Out " + fork, archive}, REPLACED, REPLACED},
+        {"a read-only file is refused", "printf keep >out && chmod 0444 out", "out",
+         {archive, "out file 'keep' read-only"}, {}, REFUSED, REFUSED},
+        {"a link to a file: the link goes, its file stays", "printf theirs >victim && ln -s victim out", "out",
+         {archive, "out link -> victim", "victim file 'theirs'"}, {archive, "out " + fork, "victim file 'theirs'"},
+         REPLACED, REFUSED},
         {"a link to a read-only file: the link goes, its file stays",
-         [](const TempDir& d) {
-             d.write("locked", "theirs");
-             return ok(::chmod(d.file("locked").c_str(), 0444) == 0 && ::symlink("locked", d.file("out").c_str()) == 0,
-                       "link");
-         },
-         "out", true, {archive, "locked file 'theirs' read-only", "out link -> locked"},
-         {archive, "locked file 'theirs' read-only", "out " + fork}},
-        {"a link to the open archive is refused",
-         [](const TempDir& d) { return ok(::symlink("ARCH.SIT", d.file("out").c_str()) == 0, "link"); }, "out", false,
-         {archive, "out link -> ARCH.SIT"}, {archive, "out link -> ARCH.SIT"}},
-        {"a link to a missing target: the link goes, no target is made",
-         [](const TempDir& d) { return ok(::symlink("missing", d.file("out").c_str()) == 0, "link"); }, "out", true,
-         {archive, "out link -> missing"}, {archive, "out " + fork}},
-        {"a link to a directory: the link goes, the directory stays",
-         [](const TempDir& d) {
-             return ok(::mkdir(d.file("folder").c_str(), 0755) == 0 && ::symlink("folder", d.file("out").c_str()) == 0,
-                       "link");
-         },
-         "out", true, {archive, "folder directory", "out link -> folder"}, {archive, "folder directory", "out " + fork}},
-        {"a FIFO is refused", [](const TempDir& d) { return ok(::mkfifo(d.file("out").c_str(), 0666) == 0, "FIFO"); },
-         "out", false, {archive, "out fifo"}, {archive, "out fifo"}},
-        {"a character device is refused",
-         [](const TempDir& d) {
-             return ok(::mknod(d.file("out").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0, "character device (mknod)");
-         },
-         "out", false, {archive, "out char device"}, {archive, "out char device"}},
-        {"a socket is refused", [](const TempDir& d) { return ok(make_socket(d.file("out")), "socket"); }, "out", false,
-         {archive, "out socket"}, {archive, "out socket"}},
-        {"a directory is refused",
-         [](const TempDir& d) { return ok(::mkdir(d.file("out").c_str(), 0755) == 0, "directory"); }, "out", false,
-         {archive, "out directory"}, {archive, "out directory"}},
-        {"of a case-twin pair only the one typed is replaced",
-         [](const TempDir& d) { d.write("notes", "lower"); d.write("NOTES", "upper"); return std::string(); },
-         "notes", true, {"ARCH.SIT archive", "NOTES file 'upper'", "notes file 'lower'"},
-         {"ARCH.SIT archive", "NOTES file 'upper'", "notes " + fork}},
-        {"of a case-twin pair, the other spelling is the other file",
-         [](const TempDir& d) { d.write("notes", "lower"); d.write("NOTES", "upper"); return std::string(); },
-         "NOTES", true, {"ARCH.SIT archive", "NOTES file 'upper'", "notes file 'lower'"},
-         {"ARCH.SIT archive", "NOTES " + fork, "notes file 'lower'"}},
+         "printf theirs >locked && chmod 0444 locked && ln -s locked out", "out",
+         {archive, "locked file 'theirs' read-only", "out link -> locked"},
+         {archive, "locked file 'theirs' read-only", "out " + fork}, REPLACED, REFUSED},
+        {"a link to the open archive is refused", "ln -s ARCH.SIT out", "out", {archive, "out link -> ARCH.SIT"}, {},
+         REFUSED, REFUSED},
+        {"a link to a missing target: the link goes, no target is made", "ln -s missing out", "out",
+         {archive, "out link -> missing"}, {archive, "out " + fork}, REPLACED, REFUSED},
+        {"a link to a directory: the link goes, the directory stays", "mkdir folder && ln -s folder out", "out",
+         {archive, "folder directory", "out link -> folder"}, {archive, "folder directory", "out " + fork}, REPLACED,
+         REFUSED},
+        {"a FIFO is refused", "mkfifo out", "out", {archive, "out fifo"}, {}, REFUSED, REFUSED},
+        {"a character device is refused", "mknod out c 1 3 2>&1 || exit 77", "out", {archive, "out char device"}, {},
+         REFUSED, REFUSED},
+        {"a socket is refused",
+         "perl -MSocket -e 'socket(S, PF_UNIX, SOCK_STREAM, 0) && bind(S, pack_sockaddr_un(\"out\")) or exit 1' "
+         "2>&1 || exit 77",
+         "out", {archive, "out socket"}, {}, REFUSED, REFUSED},
+        {"a directory is refused", "mkdir out", "out", {archive, "out directory"}, {}, REFUSED, REFUSED},
+        {"of a case-twin pair only the one typed is replaced", "printf lower >notes && printf upper >NOTES", "notes",
+         {archive, "NOTES file 'upper'", "notes file 'lower'"}, {archive, "NOTES file 'upper'", "notes " + fork},
+         REPLACED, REFUSED},
+        {"of a case-twin pair, the other spelling is the other file", "printf lower >notes && printf upper >NOTES",
+         "NOTES", {archive, "NOTES file 'upper'", "notes file 'lower'"},
+         {archive, "NOTES " + fork, "notes file 'lower'"}, REPLACED, REFUSED},
         {"a file beside the archive that differs only in case is replaced, not refused",
-         [](const TempDir& d) { d.write("arch.sit", "unrelated"); return std::string(); }, "arch.sit", true,
-         {archive, "arch.sit file 'unrelated'"}, {archive, "arch.sit " + fork}},
+         "printf unrelated >arch.sit", "arch.sit", {archive, "arch.sit file 'unrelated'"},
+         {archive, "arch.sit " + fork}, REPLACED, REFUSED},
+        // Windows' devices, wherever the name points; plain names elsewhere.
+        {"the console's name", "", "CON", {archive}, {"CON " + fork, archive}, REPLACED, REFUSED},
+        {"the console's output's name", "", "CONOUT$", {archive}, {"CONOUT$ " + fork, archive}, REPLACED, REFUSED},
+        {"the null device's name, with an extension", "", "nul.txt", {archive}, {archive, "nul.txt " + fork},
+         REPLACED, REFUSED},
+        {"a serial port's name", "", "COM1", {archive}, {"COM1 " + fork, archive}, REPLACED, REFUSED},
     };
+#ifdef _WIN32
+    constexpr bool ON_WINDOWS = true;
+#else
+    constexpr bool ON_WINDOWS = false;
+#endif
     const Bytes archive_bytes = build_archive(one_fork());
     for (const Row& row : rows) {
         SCOPED_TRACE(row.shows);
         TempDir dir;
+        const HostSideCleanup cleanup(dir.path());
         dir.write("ARCH.SIT", archive_bytes);
-        if (const std::string reason = row.plant(dir); !reason.empty()) {
-            std::printf("[  SKIPPED ] row \"%s\": %s\n", row.shows, reason.c_str());
+        const HostShellResult planted = host_shell(dir.path(), row.plant);
+        if (planted.ran && planted.status == CANNOT_MAKE) {
+            std::printf("[  SKIPPED ] row \"%s\": cannot make it here: %s\n", row.shows, planted.output.c_str());
             continue;
         }
-        ASSERT_EQ(entries(dir.path()), sorted(row.before));
+        ASSERT_TRUE(planted.ran && planted.status == 0) << planted.output;
+        ASSERT_EQ(entries(dir), sorted(row.before));
+        const Answer expected = ON_WINDOWS ? row.windows : row.posix;
         const RunResult r = run_in(dir, {"/-", "E", "ARCH"}, row.typed + "\n");
         EXPECT_EQ(screen_body(r), HEADER_OFF + using_line("C:\\ARCH.SIT") + prompt() +
-                                      (row.replaced ? WRITTEN : denied(row.typed)));
-        EXPECT_EQ(entries(dir.path()), sorted(row.after));
+                                      (expected == Answer::replaced ? WRITTEN : denied(row.typed)));
+        EXPECT_EQ(entries(dir), sorted(expected == Answer::replaced ? row.replaced : row.before));
         EXPECT_EQ(read_bytes(dir.file("ARCH.SIT")), archive_bytes);
     }
 }
@@ -187,23 +158,44 @@ TEST(ReplaceTest, EachKindOfEntryAtTheTypedName) {
 // `../../../dev/null`), here one made beside it, so no test ever risks the
 // host's own.
 TEST(ReplaceTest, DeviceReachedThroughDotDotIsRefusedAndKept) {
+    if (const std::string missing = host_shell_missing(); !missing.empty()) GTEST_SKIP() << missing;
     TempDir dir;
-    ::mkdir(dir.file("c").c_str(), 0755);
-    ::mkdir(dir.file("dev").c_str(), 0755);
-    if (::mknod(dir.file("dev/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
-        GTEST_SKIP() << "mknod not permitted here: " << std::strerror(errno);
-    }
-    write_file(dir.file("c/ARCH.SIT"), as_string(build_archive(one_fork())));
+    const HostSideCleanup cleanup(dir.path());
+    const HostShellResult made = host_shell(dir.path(), "mkdir c dev && mknod dev/null c 1 3 2>&1");
+    if (!made.ran || made.status != 0) GTEST_SKIP() << "mknod not permitted here: " << made.output;
+    dir.write("c/ARCH.SIT", build_archive(one_fork()));
     RunOptions options;
     options.args = {"/-", "E", "ARCH"};
     options.input = "..\\dev\\null\n";
     const RunResult r = run_program(BINARY, dir.file("c"), options);
-    EXPECT_EQ(screen_body(r), HEADER_OFF + using_line("C:\\ARCH.SIT") + prompt() +
-                                  denied("..\\dev\\null"));
-    struct stat status;
-    ASSERT_EQ(::lstat(dir.file("dev/null").c_str(), &status), 0);
-    EXPECT_TRUE(S_ISCHR(status.st_mode));
+    EXPECT_EQ(screen_body(r), HEADER_OFF + using_line("C:\\ARCH.SIT") + prompt() + denied("..\\dev\\null"));
+    EXPECT_EQ(host_shell(dir.path(), "[ -c dev/null ] && echo device").output, "device\n");
 }
+
+#ifndef _WIN32  // a POSIX shell's redirections (Windows: windows_platform_test)
+// The files behind standard input, standard output and the screen are the
+// program's while it runs: typed at the prompt, each is refused and keeps
+// what it holds.
+TEST(ReplaceTest, TheStandardFilesAreRefused) {
+    const struct {
+        const char* name;
+        const char* redirection;
+    } rows[] = {{"names.txt", "<names.txt"}, {"list.txt", ">list.txt"}, {"log.txt", "2>log.txt"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        dir.write("ARCH.SIT", build_archive(one_fork()));
+        dir.write("names.txt", std::string(row.name) + "\n");
+        // The row's redirection last: it takes the place of the one before it.
+        const std::string script =
+            target_shell_command(BINARY) + " /- E ARCH <names.txt >out.txt 2>screen.txt " + row.redirection;
+        ASSERT_EQ(host_shell(dir.path(), script).status, 0);
+        const std::string screen = dir.read(std::string(row.name) == "log.txt" ? "log.txt" : "screen.txt");
+        EXPECT_EQ(screen, BANNER + HEADER_OFF + using_line("C:\\ARCH.SIT") + prompt() + denied(row.name) + CLOSING);
+        EXPECT_EQ(dir.read("names.txt"), std::string(row.name) + "\n");
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace quillow::test

@@ -124,7 +124,7 @@ TEST_F(TailTest, ClosedStandardOutputEndsTheListingNormally) {  // a bash pipeli
     // Far more than a pipe holds, to a reader that takes one byte and goes away.
     std::string operands;
     for (int i = 0; i < 2000; ++i) operands += " A";
-    dir.write("run.sh", "cd '" + dir.path() + "' && '" + BINARY + "' L ARCH" + operands +
+    dir.write("run.sh", "cd '" + dir.path() + "' && " + target_shell_command(BINARY) + " L ARCH" + operands +
                             " 2>screen.txt | head -c 1 >/dev/null; echo ${PIPESTATUS[0]} >status.txt\n");
     ASSERT_EQ(std::system(("bash " + dir.file("run.sh")).c_str()), 0);
     EXPECT_EQ(dir.read("screen.txt"), BANNER + USING + CLOSING);

@@ -2,8 +2,9 @@
 // name is typed at the first prompt and Enter alone at the second.
 #include "cli_common.h"
 
+#include <cstdlib>
+#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,12 +40,26 @@ TEST(TerminalTest, TypedNameAndEnterAtThePrompts) {
     layout.entries = {e};
     dir.write("ARCH.SIT", build_archive(layout));
 
-    int terminal = -1;
-    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    std::vector<std::string> command = target_command(BINARY);
+    command.insert(command.end(), {"/-", "E", "ARCH"});
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    // A new pseudo-terminal by POSIX's own calls; the child, in a session
+    // of its own, has its other side as standard input, output and error.
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_TRUE(grantpt(terminal) == 0 && unlockpt(terminal) == 0 && ptsname(terminal) != nullptr);
+    const std::string side = ptsname(terminal);
+    const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        const int own = (setsid(), open(side.c_str(), O_RDWR));
+        if (own < 0 || dup2(own, 0) < 0 || dup2(own, 1) < 0 || dup2(own, 2) < 0) _exit(126);
+        if (own > 2) close(own);
+        close(terminal);
         if (chdir(dir.path().c_str()) != 0) _exit(127);
-        execl(BINARY.c_str(), BINARY.c_str(), "/-", "E", "ARCH", nullptr);
+        execv(argv[0], argv.data());
         _exit(127);
     }
     std::string screen;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "support/forwarding_platform.h"
+#include "support/screen_text.h"
 #include "support/temp_dir.h"
 
 namespace quillow::test {
@@ -37,7 +38,7 @@ public:
         note("create " + text(path) + outcome(r));
         if (r.ok) {
             open_[r.value] = run_.written.size();
-            run_.written.push_back({});
+            run_.written.push_back({text(path)});
         }
         return r;
     }
@@ -54,7 +55,6 @@ public:
             WrittenFile& file = run_.written[made->second];
             struct stat status;
             if (copy >= 0 && ::fstat(copy, &status) == 0) file.reached = static_cast<std::uint64_t>(status.st_size);
-            file.failure_shown |= !r.ok;
             open_.erase(made);
         }
         if (copy >= 0) ::close(copy);
@@ -80,14 +80,15 @@ public:
         if (const auto made = open_.find(handle); made != open_.end()) {
             WrittenFile& file = run_.written[made->second];
             if (r.ok) file.acknowledged += r.value;
-            file.failure_shown |= !r.ok || r.value < count;
         }
         if (handle == STDOUT_HANDLE) snapshot();
         return r;
     }
     void teletype(const std::uint8_t* text, std::uint16_t count, std::uint8_t page, std::uint8_t colour) override {
         inner_.teletype(text, count, page, colour);
-        note("screen " + std::string(reinterpret_cast<const char*>(text), count));
+        const std::string shown(reinterpret_cast<const char*>(text), count);
+        note("screen " + shown);
+        if (!run_.written.empty()) run_.written.back().screen += shown;
         snapshot();
     }
 
@@ -119,9 +120,15 @@ private:
 #ifdef _WIN32  // no change time to trust: hashed every time
         const std::string key = path + ":" + std::to_string(++snapshots_);
 #else
-        const std::string key = path + ":" + std::to_string(status.st_size) + ":" +
-                                std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec) +
-                                ":" + std::to_string(status.st_ctim.tv_nsec);
+#ifdef __APPLE__  // the same times under their older names
+        const struct timespec& modified = status.st_mtimespec;
+        const struct timespec& changed = status.st_ctimespec;
+#else  // POSIX.1-2008
+        const struct timespec& modified = status.st_mtim;
+        const struct timespec& changed = status.st_ctim;
+#endif
+        const std::string key = path + ":" + std::to_string(status.st_size) + ":" + std::to_string(modified.tv_sec) +
+                                "." + std::to_string(modified.tv_nsec) + ":" + std::to_string(changed.tv_nsec);
 #endif
         auto& known = fingerprints_[path];
         if (known.first != key) {
@@ -149,7 +156,17 @@ private:
 #endif
 };
 
+// Where the screen first gave the file its report, or "File written"; npos when not.
+std::size_t report_at(const WrittenFile& file) {
+    return file.screen.find("Error writing face file: " + file.path + "\r\n");
+}
+std::size_t written_at(const WrittenFile& file) { return file.screen.find(WRITTEN); }
+
 }  // namespace
+
+bool WrittenFile::failure_shown() const { return report_at(*this) < written_at(*this); }
+
+bool WrittenFile::written_shown() const { return written_at(*this) < report_at(*this); }
 
 ObservedRun run_observed(const std::string& directory, const std::string& tail, const std::string& input,
                          const HostFiles& files, const std::string& skip) {

@@ -13,11 +13,18 @@
 
 namespace quillow::test {
 
-// One file made by create, from its create to its close.
+// One file made by create, from its create to its close, and what the
+// screen said of it.
 struct WrittenFile {
+    std::string path;                // the DOS path its create was given
     std::uint64_t acknowledged = 0;  // bytes its writes reported written
     std::uint64_t reached = 0;       // bytes the file held once closed
-    bool failure_shown = false;      // a write of it failed or came short, or its close failed
+    std::string screen;              // the screen from its create to the next create or the end
+
+    // The screen's verdict on the file, the first of its two forms: the
+    // report "Error writing face file: " with this path, or "File written".
+    bool failure_shown() const;
+    bool written_shown() const;
 };
 
 struct ObservedRun {

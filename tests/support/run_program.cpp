@@ -19,7 +19,27 @@
 
 namespace quillow::test {
 
+std::vector<std::string> target_command(const std::string& binary) {
+#ifdef QUILLOW_EMULATOR
+    return {QUILLOW_EMULATOR, binary};
+#else
+    return {binary};
+#endif
+}
+
+std::string target_shell_command(const std::string& binary) {
+    std::string command;
+    for (const std::string& word : target_command(binary)) {
+        if (!command.empty()) command += ' ';
+        command += '\'';
+        for (const char c : word) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        command += '\'';
+    }
+    return command;
+}
+
 RunResult run_program(const std::string& binary, const std::string& directory, const RunOptions& options) {
+    const std::vector<std::string> command = target_command(binary);
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe");
     const pid_t child = fork();
@@ -42,10 +62,10 @@ RunResult run_program(const std::string& binary, const std::string& directory, c
         }
         for (const std::string& entry : options.environment) putenv(const_cast<char*>(entry.c_str()));
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(binary.c_str()));
+        for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
         for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
+        execv(argv[0], argv.data());
         _exit(127);
     }
     close(in_pipe[0]);

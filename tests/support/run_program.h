@@ -30,4 +30,11 @@ struct RunResult {
 
 RunResult run_program(const std::string& binary, const std::string& directory, const RunOptions& options);
 
+// The words that start a program built for the build's target: the program
+// itself, or the emulator the build names (QUILLOW_EMULATOR, qemu-user for
+// another processor) and the program.
+std::vector<std::string> target_command(const std::string& binary);
+// The same for a POSIX shell, each word quoted.
+std::string target_shell_command(const std::string& binary);
+
 }  // namespace quillow::test

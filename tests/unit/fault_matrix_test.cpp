@@ -7,7 +7,7 @@
 // archive as it was, and no file but the named ones.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <csignal>
 #include <map>
 #include <optional>
@@ -171,8 +171,12 @@ std::vector<Place> places_of(const std::vector<CallRecord>& log, const Tail& tai
                 p.failed = report(face(named, code_text));
                 break;
             case CallKind::close:
-                if (call.handle == output) output = -1;
-                p.failed = {};  // no caller looks at it
+                if (call.handle == output) {  // the output's close is examined: the fork fails
+                    output = -1;
+                    p.failed = report(face(named, code_text));
+                } else {
+                    p.failed = {};  // the archive's, at the end: nobody looks at it
+                }
                 break;
             default:
                 continue;  // version, current directory: not file services of the extraction
@@ -182,12 +186,13 @@ std::vector<Place> places_of(const std::vector<CallRecord>& log, const Tail& tai
     return places;
 }
 
-// Descriptors this process holds: a leak of the program's shows here.
+// Descriptors this process holds below 1024, each asked of the host (any
+// POSIX host): a descriptor the program leaks takes the lowest free number,
+// so it shows here while fewer than 1024 are open.
 int open_descriptors() {
     int n = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        while (readdir(d) != nullptr) ++n;
-        closedir(d);
+    for (int fd = 0; fd < 1024; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1) ++n;
     }
     return n;
 }
@@ -206,6 +211,7 @@ FaultRun run_with(const Tail& tail, const std::string& input, const std::functio
     dir.write("ARCH.SIT", build_archive(archive_spec()));
     std::optional<FaultPlatform> holder;
     const int before = open_descriptors();
+    EXPECT_GE(before, 3) << "standard input, output and error not counted: the count proves nothing";
     FaultRun run;
     run.result = run_in_process(dir.path(), tail.tail, input, [&](Platform& host) -> Platform& {
         holder.emplace(host);

@@ -25,12 +25,12 @@
 #include "support/fault_world.h"
 #include "support/observed_run.h"
 #include "support/sample_data.h"
+#include "support/screen_text.h"
 #include "support/temp_dir.h"
 
 namespace quillow::test {
 namespace {
 
-const std::string CLOSING = "\r\nQuillow done.\r\n";
 constexpr std::uint64_t STEP = BufferedFiles::RESERVE_STEP;
 constexpr std::uint32_t DISK_BLOCK = 4096;
 
@@ -382,10 +382,13 @@ TEST(BothMappings, AnswerRequestsAtTheCopyEdgesAlike) {
     }
 }
 
+// The name of a file a run made, from the DOS path its create was given.
+std::string name_of(const WrittenFile& file) { return file.path.substr(file.path.rfind('\\') + 1); }
+
 // What every run with a failure must keep: it ends with the closing notice,
-// each file holds a beginning of what the clean run wrote into it, and a
-// file that holds fewer bytes than its writes acknowledged had a failure
-// shown at one of its requests (a write or its close).
+// each file holds a beginning of what the clean run wrote into it, a file
+// the screen calls written holds all of it, and a file that holds fewer
+// bytes than its writes acknowledged had its failure reported on the screen.
 void expect_clean_end_and_nothing_lost(const Outcome& faulty, const Outcome& clean) {
     const std::string& screen = faulty.run.result.screen;
     ASSERT_GE(screen.size(), CLOSING.size());
@@ -398,7 +401,10 @@ void expect_clean_end_and_nothing_lost(const Outcome& faulty, const Outcome& cle
     for (const WrittenFile& file : faulty.run.written) {
         EXPECT_LE(file.reached, file.acknowledged);
         if (file.reached < file.acknowledged) {
-            EXPECT_TRUE(file.failure_shown) << file.acknowledged - file.reached << " bytes lost unreported";
+            EXPECT_TRUE(file.failure_shown()) << file.acknowledged - file.reached << " bytes lost unreported";
+        }
+        if (file.written_shown()) {
+            EXPECT_EQ(faulty.files.at(name_of(file)), clean.files.at(name_of(file))) << file.path << " shown as written";
         }
     }
     EXPECT_EQ(faulty.closed_with_room_held, 0);
@@ -445,10 +451,23 @@ INSTANTIATE_TEST_SUITE_P(Kinds, EveryHostCallFailed,
                                            FaultKind{"short_count", 0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The first request that failed: its place among the events and its text
+// without the result; none when nothing failed.
+std::pair<std::size_t, std::string> first_failed_request(const Outcome& outcome) {
+    const std::vector<std::string>& events = outcome.run.events;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (const std::size_t at = events[i].find(" -> fails "); at != std::string::npos) return {i, events[i].substr(0, at)};
+    }
+    return {events.size(), "none"};
+}
+
 // Outputs failing (EIO) from byte Y: the one failure a reservation cannot
 // prevent. Where the gathered bytes are written out decides which request
-// reports it; it must be reported, and no byte of its own may appear.
-TEST(OutputFailingFromByteY, EndsCleanlyWithTheFailureShown) {
+// reports it (a write, or the file's close); under either mapping every
+// file that reaches byte Y must have its failure reported and never "File
+// written", and hold exactly the Y bytes the host took. Where both mappings
+// report at the same request, their screens are the same.
+TEST(OutputFailingFromByteY, EveryFileReachingYIsReportedAndHoldsItsFirstYBytes) {
     const Outcome clean = run(WHOLE, {}, FileMapping::fewer_calls);
     std::set<std::uint64_t> places;
     for (const HostCallRecord& call : clean.calls) {
@@ -461,8 +480,47 @@ TEST(OutputFailingFromByteY, EndsCleanlyWithTheFailureShown) {
         SCOPED_TRACE("writes failing from " + std::to_string(y));
         WorldRules rules;
         rules.write_fails_from = y;
-        expect_clean_end_and_nothing_lost(run(WHOLE, rules, FileMapping::fewer_calls), clean);
-        expect_clean_end_and_nothing_lost(run(WHOLE, rules, FileMapping::direct), clean);
+        const Outcome direct = run(WHOLE, rules, FileMapping::direct);
+        const Outcome fewer = run(WHOLE, rules, FileMapping::fewer_calls);
+        for (const Outcome* outcome : {&direct, &fewer}) {
+            SCOPED_TRACE(outcome == &direct ? "direct" : "fewer calls");
+            expect_clean_end_and_nothing_lost(*outcome, clean);
+            ASSERT_FALSE(outcome->run.written.empty());
+            for (const WrittenFile& file : outcome->run.written) {
+                const std::string& whole = clean.files.at(name_of(file));
+                const std::string& held = outcome->files.at(name_of(file));
+                if (whole.size() > y) {
+                    EXPECT_TRUE(file.failure_shown()) << file.path << ":\n" << file.screen;
+                    EXPECT_EQ(held, whole.substr(0, y)) << file.path;
+                } else {
+                    EXPECT_TRUE(file.written_shown()) << file.path << ":\n" << file.screen;
+                    EXPECT_EQ(held, whole) << file.path;
+                }
+            }
+        }
+        if (first_failed_request(direct) == first_failed_request(fewer)) {
+            EXPECT_EQ(direct.run.result.screen, fewer.run.result.screen);
+        }
+    }
+}
+
+// The bundled sample's Read Me data fork (808 bytes with its header) onto a
+// disk failing from byte 300: the program's mapping writes the file out
+// only at its close, and reports it there as one host call per request
+// does at the write that came short.
+TEST(OutputFailingFromByteY, SampleReadMeFailingFromByte300IsReportedNotWritten) {
+    const std::string expected = BANNER + "Only the data fork is to be extracted.\r\nUsing stuffit file: C:\\SAMPLE.SIT\r\n" + data_prompt("READ ME") +
+                                 "Error writing face file: C:\\OUT\r\nShort write.  Disc full?\r\n" + CLOSING;
+    for (const FileMapping mapping : {FileMapping::direct, FileMapping::fewer_calls}) {
+        SCOPED_TRACE(mapping == FileMapping::direct ? "direct" : "fewer calls");
+        TempDir dir;
+        dir.write("SAMPLE.SIT", read_file(std::string(QUILLOW_SOURCE_DIR) + "/examples/SAMPLE.SIT"));
+        WorldRules rules;
+        rules.write_fails_from = 300;
+        FaultWorld world(rules);
+        const ObservedRun observed = run_observed(dir.path(), "/D E SAMPLE read me", "OUT\n", {&world.calls(), mapping});
+        EXPECT_EQ(observed.result.screen, expected);
+        EXPECT_EQ(dir.read("OUT").size(), 300u);
     }
 }
 

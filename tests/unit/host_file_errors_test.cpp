@@ -256,6 +256,42 @@ TEST_F(HostFileErrors, FileSizeLimitShortensThenRefusesWithCode14) {
     EXPECT_EQ(read_file(root + "/OUT").size(), 100u);
 }
 
+// A folder others may write into and search but not list (mode 0311, as
+// a drop box): files are made, replaced and deleted there by their exact
+// names, on every build, the ones without a way to open a folder for search
+// alone included.
+TEST_F(HostFileErrors, WriteAndSearchWithoutReadIsEnoughForExactNames) {
+    ::chmod(temp.path().c_str(), 0755);
+    ::mkdir((root + "/DROP").c_str(), 0755);
+    write_file(root + "/DROP/OLD", "old");
+    (void)!::chown((root + "/DROP").c_str(), 65534, 65534);
+    (void)!::chown((root + "/DROP/OLD").c_str(), 65534, 65534);
+    ::chmod((root + "/DROP").c_str(), 0311);
+    const std::string path = root;
+    const std::vector<ResultCode> codes = codes_from_child([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            return std::vector<ResultCode>{-100};
+        }
+        HostPlatform child(path.c_str());
+        const std::uint8_t text[] = "new";
+        const Result<Handle> made = child.create(dos("drop\\NEW"), 0);  // the folder found ignoring case
+        const ResultCode wrote = made.ok ? child.write(made.value, text, 3).code : made.code;
+        const ResultCode closed = made.ok ? child.close(made.value).code : made.code;
+        const ResultCode removed = child.remove(dos("DROP\\OLD")).code;
+        const Result<Handle> again = child.create(dos("DROP\\OLD"), 0);  // the entry the delete removed
+        if (again.ok) (void)child.close(again.value);
+        return std::vector<ResultCode>{wrote, closed, removed, again.code,
+                                       child.remove(dos("DROP\\new")).code};  // no listing: no case match
+    });
+    if (codes == std::vector<ResultCode>{-100}) {
+        GTEST_SKIP() << "cannot change to an ordinary user here";
+    }
+    EXPECT_EQ(codes, (std::vector<ResultCode>{0, 0, 0, 0, 2}));
+    ::chmod((root + "/DROP").c_str(), 0755);
+    EXPECT_EQ(read_file(root + "/DROP/NEW"), "new");
+    EXPECT_EQ(read_file(root + "/DROP/OLD"), "");
+}
+
 TEST_F(HostFileErrors, RefusedPermissionGivesCode5) {
     ::chmod(temp.path().c_str(), 0755);
     ::mkdir((root + "/LOCKED").c_str(), 0755);

@@ -222,13 +222,15 @@ TEST_F(HostPaths, RedirectedStandardFilesAreInUseToo) {
     write_file(root + "/ANSWERS", "NAME\n");
     const int input = ::open((root + "/ANSWERS").c_str(), O_RDONLY);
     const int output = ::open((root + "/LISTING").c_str(), O_WRONLY | O_CREAT, 0644);
-    ASSERT_TRUE(input >= 0 && output >= 0);
-    HostPlatform redirected(root.c_str(), input, output, -1);
+    const int screen = ::open((root + "/LOG").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_TRUE(input >= 0 && output >= 0 && screen >= 0);
+    HostPlatform redirected(root.c_str(), input, output, screen);
     EXPECT_EQ(redirected.create(dos("answers"), 0).code, 5);
     EXPECT_EQ(redirected.remove(dos("LISTING")).code, 5);
+    EXPECT_EQ(redirected.remove(dos("log")).code, 5);
     EXPECT_EQ(read_file(root + "/ANSWERS"), "NAME\n");
-    ::close(input);
-    ::close(output);
+    EXPECT_TRUE(entry_exists(root + "/LOG"));
+    for (const int fd : {input, output, screen}) ::close(fd);
 }
 
 }  // namespace

@@ -168,8 +168,10 @@ TEST_F(WindowsPlatformTest, FileRequestsAndTheirCodes) {
     EXPECT_EQ(os.create(dos("folder"), 0).code, 5);
     EXPECT_EQ(os.create(dos("nodir\\x"), 0).code, 3);
     EXPECT_EQ(os.remove(dos("nothing")).code, 2);
-    EXPECT_EQ(os.remove(dos("NUL")).code, 5);  // a device is no file to delete
-    EXPECT_EQ(os.create(dos("NUL"), 0).code, 5);
+    for (const char* device : {"NUL", "CON", "CONOUT$", "COM1", "folder\\aux.txt"}) {
+        EXPECT_EQ(os.remove(dos(device)).code, 5) << device;  // a device is no file to delete
+        EXPECT_EQ(os.create(dos(device), 0).code, 5) << device;
+    }
     EXPECT_EQ(os.read(9, buffer, 1).code, 6);
     EXPECT_EQ(os.seek(31, SeekOrigin::start, 0).code, 6);
     EXPECT_TRUE(std::filesystem::is_directory(temp / "Folder"));
@@ -233,23 +235,26 @@ TEST_F(WindowsPlatformTest, ReadOnlyAndOpenFilesAreNotReplaced) {
 
 TEST_F(WindowsPlatformTest, RedirectedStandardFilesAreNotReplaced) {
     // Opened as a shell may open them, delete sharing included: the
-    // program still refuses to delete the file behind handle 0 or 1.
+    // program still refuses to delete the file behind handle 0 or 1 or the
+    // screen.
     write_file(temp / "names.txt", "x\n");
     write_file(temp / "list.txt", "");
+    write_file(temp / "log.txt", "");
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     HANDLE input = CreateFileA((temp / "names.txt").c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
     HANDLE output = CreateFileA((temp / "list.txt").c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE screen = CreateFileA((temp / "log.txt").c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(input, INVALID_HANDLE_VALUE);
     ASSERT_NE(output, INVALID_HANDLE_VALUE);
+    ASSERT_NE(screen, INVALID_HANDLE_VALUE);
     {
-        WindowsPlatform os(input, output, output);
+        WindowsPlatform os(input, output, screen);
         EXPECT_EQ(os.remove(dos("NAMES.TXT")).code, 5);
         EXPECT_EQ(os.remove(dos("List.Txt")).code, 5);
+        EXPECT_EQ(os.remove(dos("LOG.TXT")).code, 5);
     }
-    CloseHandle(input);
-    CloseHandle(output);
-    EXPECT_TRUE(test::entry_exists(temp / "names.txt"));
-    EXPECT_TRUE(test::entry_exists(temp / "list.txt"));
+    for (HANDLE h : {input, output, screen}) CloseHandle(h);
+    for (const char* name : {"names.txt", "list.txt", "log.txt"}) EXPECT_TRUE(test::entry_exists(temp / name)) << name;
 }
 
 TEST_F(WindowsPlatformTest, StandardInputALinePerReadFromAPipeAndAFile) {

@@ -137,12 +137,16 @@ Status HostPath::find_component(std::size_t dir_length, bool last) {
     const int directory = ::open(path_, DIRECTORY_ACCESS | O_DIRECTORY | O_CLOEXEC);
     const int error = errno;
     path_[dir_length] = '/';
-    if (directory < 0) {
+    Result<bool> match = Result<bool>::success(false);
+    if (directory >= 0) {
+        match = find_case_match(directory, name, length_ - dir_length - 1);
+        ::close(directory);
+    } else if (error != EACCES) {
         // ENOENT: the directory itself is gone (a dangling link on the way).
         return Status::failure(error == ENOENT ? dos_code::PATH_NOT_FOUND : dos_code_for_errno(error));
     }
-    const Result<bool> match = find_case_match(directory, name, length_ - dir_length - 1);
-    ::close(directory);
+    // EACCES: a directory opened for reading that cannot be read, so only
+    // the exact name can be found in it, as where it is opened for search.
     if (!match.ok) {
         return match.status();
     }
@@ -152,13 +156,39 @@ Status HostPath::find_component(std::size_t dir_length, bool last) {
     return Status::failure(dos_code::PATH_NOT_FOUND);
 }
 
+Result<int> HostPath::open_directory() const {
+    const int directory = ::open(path_, DIRECTORY_ACCESS | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        return Result<int>::success(directory);
+    }
+    if (errno == EACCES && DIRECTORY_ACCESS == O_RDONLY) {
+        return Result<int>::success(BY_PATH);  // searchable, perhaps writable, not readable
+    }
+    // The path was walked already: a directory missing now is one on the way.
+    return Result<int>::failure(errno == ENOENT ? dos_code::PATH_NOT_FOUND : dos_code_for_errno(errno));
+}
+
+const char* HostPath::entry_name(int directory) {
+    if (directory != BY_PATH) {
+        return leaf_;
+    }
+    // Both fit: the walk kept every path within PATH_MAX with its leaf.
+    std::memcpy(whole_, path_, length_);
+    whole_[length_] = '/';
+    std::memcpy(whole_ + length_ + 1, leaf_, leaf_length_ + 1);
+    return whole_;
+}
+
 Result<bool> HostPath::find_leaf(int directory, struct stat& entry) {
     using R = Result<bool>;
-    if (::fstatat(directory, leaf_, &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (::fstatat(directory, entry_name(directory), &entry, AT_SYMLINK_NOFOLLOW) == 0) {
         return R::success(true);  // the exact name wins
     }
     if (errno != ENOENT) {
         return R::failure(dos_code_for_errno(errno));
+    }
+    if (directory == BY_PATH) {
+        return R::success(false);  // it cannot be listed: only the exact name is found
     }
     const R match = find_case_match(directory, leaf_, leaf_length_);
     if (!match.ok || !match.value) {

@@ -14,12 +14,21 @@
 
 namespace quillow {
 
-// How a directory is opened for the *at calls: search permission is enough.
-#if defined(O_PATH)
+// How a directory is opened for the *at calls: for search alone where the
+// host has a way (Linux's O_PATH, POSIX's O_SEARCH), else for reading. A
+// directory that then cannot be opened (search and write permission but
+// no read, mode 0311) is named by its path instead: BY_PATH, with which
+// the *at calls take AT_FDCWD and the entry's whole path (entry_name).
+// QUILLOW_POSIX_ONLY builds take the POSIX ways alone, as other Unix
+// systems do.
+#if defined(O_PATH) && !defined(QUILLOW_POSIX_ONLY)
 inline constexpr int DIRECTORY_ACCESS = O_PATH;
+#elif defined(O_SEARCH)
+inline constexpr int DIRECTORY_ACCESS = O_SEARCH;
 #else
 inline constexpr int DIRECTORY_ACCESS = O_RDONLY;
 #endif
+inline constexpr int BY_PATH = AT_FDCWD;
 
 class HostPath {
 public:
@@ -40,7 +49,14 @@ public:
     const char* leaf() const { return leaf_; }
     std::size_t leaf_length() const { return leaf_length_; }
 
-    // Looks leaf() up in the open directory, exactly, else ignoring case
+    // Opens the directory text() names, for the *at calls with entry_name;
+    // BY_PATH when it cannot be opened for lack of read permission alone.
+    Result<int> open_directory() const;
+    // The name of leaf() for the *at calls in directory (from open_directory,
+    // text() unchanged since): leaf() itself, or for BY_PATH its whole path.
+    const char* entry_name(int directory);
+
+    // Looks leaf() up in the directory, exactly, else ignoring case
     // (rewriting leaf() to the entry's own spelling). True with entry (not
     // following a link) when there is one.
     Result<bool> find_leaf(int directory, struct stat& entry);
@@ -63,6 +79,7 @@ private:
     std::size_t length_ = 0;        // bytes of path_ before its NUL
     std::size_t root_length_ = 0;   // bytes of the root at the start of path_; 0: unusable root
     char leaf_[NAME_MAX + 1] = {};  // resolve_parent: the last component
+    char whole_[PATH_MAX] = {};     // entry_name for BY_PATH: text(), "/" and leaf()
     std::size_t leaf_length_ = 0;
     char best_[NAME_MAX + 1] = {};  // the best case match seen during a directory scan
     DirectoryNames names_;          // the names of the directory last scanned

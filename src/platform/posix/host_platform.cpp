@@ -14,6 +14,12 @@ namespace quillow {
 
 namespace {
 
+// Every host call with 64-bit offsets, sizes, inode numbers and times, as
+// the build asks for them (cmake/host.cmake): a 32-bit build then gives a
+// 64-bit build's results.
+static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8 && sizeof(time_t) == 8,
+              "built without the large-file interfaces");
+
 constexpr int FIRST_FILE_FD = 3;  // below it: the host's standard descriptors
 
 }  // namespace
@@ -104,9 +110,9 @@ bool HostPlatform::in_use(const struct stat& status) const {
             return true;
         }
     }
-    // Handles 0 and 1 count too: a redirected input or listing file must not
-    // be replaced under the program.
-    for (const int fd : {input_fd_, output_fd_}) {
+    // Handles 0 and 1 and the screen count too: a redirected input, listing
+    // or screen file must not be replaced under the program.
+    for (const int fd : {input_fd_, output_fd_, screen_fd_}) {
         struct stat standard;
         if (fd >= 0 && ::fstat(fd, &standard) == 0 && standard.st_dev == status.st_dev &&
             standard.st_ino == status.st_ino) {
@@ -140,18 +146,16 @@ Status HostPlatform::check_replaceable(int directory, const char* name, const st
     return Status::success();
 }
 
-Result<int> HostPlatform::open_directory() const {
-    const int directory = ::open(path_.text(), DIRECTORY_ACCESS | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0) {
-        // The path was walked already: a directory missing now is one on the way.
-        return Result<int>::failure(errno == ENOENT ? dos_code::PATH_NOT_FOUND : dos_code_for_errno(errno));
+void HostPlatform::close_directory(int directory) {
+    if (directory >= 0) {
+        ::close(directory);
     }
-    return Result<int>::success(directory);
 }
 
 void HostPlatform::forget_removed() {
-    if (removed_.directory >= 0) {
-        ::close(removed_.directory);
+    if (removed_.held) {
+        close_directory(removed_.directory);
+        removed_.held = false;
         removed_.directory = -1;
     }
 }
@@ -163,16 +167,26 @@ Result<Handle> HostPlatform::open_read(const std::uint8_t* path) {
     if (Status found = path_.resolve(path); !found.ok) {
         return Result<Handle>::failure(found.code);
     }
-    const int fd = ::open(path_.text(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Never waits: a FIFO without a writer (or a device that would wait for
+    // a line) opens at once, and is then read as any other file.
+    const int fd = ::open(path_.text(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         return Result<Handle>::failure(dos_code_for_errno(errno));
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return Result<Handle>::failure(dos_code_for_errno(error));
     }
     return adopt(fd, FileUse::read);
 }
 
 Result<Handle> HostPlatform::make_entry(int directory, const char* name) {
+    // The set of names follows what the program changes in a directory it
+    // holds open; one named by its path cannot be listed anyway.
     struct stat before;
-    const bool seen_before = ::fstat(directory, &before) == 0;
+    const bool seen_before = directory != BY_PATH && ::fstat(directory, &before) == 0;
     // A new entry or nothing: never a link followed, never a file truncated.
     const int fd = ::openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
@@ -191,8 +205,7 @@ Result<Handle> HostPlatform::make_entry(int directory, const char* name) {
 Result<Handle> HostPlatform::create(const std::uint8_t* path, std::uint16_t /*attributes*/) {
     using R = Result<Handle>;
     files_.write_out();
-    if (removed_.directory >= 0 &&
-        std::strcmp(reinterpret_cast<const char*>(path), removed_.dos_path) == 0) {
+    if (removed_.held && std::strcmp(reinterpret_cast<const char*>(path), removed_.dos_path) == 0) {
         const R made = make_entry(removed_.directory, removed_.name);
         forget_removed();
         return made;
@@ -204,7 +217,7 @@ Result<Handle> HostPlatform::create(const std::uint8_t* path, std::uint16_t /*at
     if (path_.leaf_length() == 0) {
         return R::failure(dos_code::ACCESS_DENIED);  // the path names a directory
     }
-    const Result<int> directory = open_directory();
+    const Result<int> directory = path_.open_directory();
     if (!directory.ok) {
         return R::failure(directory.code);
     }
@@ -212,9 +225,9 @@ Result<Handle> HostPlatform::create(const std::uint8_t* path, std::uint16_t /*at
     const Result<bool> there = path_.find_leaf(directory.value, entry);
     R made = R::failure(there.ok ? dos_code::ACCESS_DENIED : there.code);
     if (there.ok && !there.value) {
-        made = make_entry(directory.value, path_.leaf());
+        made = make_entry(directory.value, path_.entry_name(directory.value));
     }
-    ::close(directory.value);
+    close_directory(directory.value);
     return made;
 }
 
@@ -228,7 +241,7 @@ Status HostPlatform::remove(const std::uint8_t* path) {
     if (path_.leaf_length() == 0) {
         return Status::failure(dos_code::ACCESS_DENIED);  // the path names a directory
     }
-    const Result<int> directory = open_directory();
+    const Result<int> directory = path_.open_directory();
     if (!directory.ok) {
         return directory.status();
     }
@@ -236,32 +249,32 @@ Status HostPlatform::remove(const std::uint8_t* path) {
     struct stat entry;
     const Result<bool> there = path_.find_leaf(dir, entry);
     Status done = there.ok ? Status::failure(dos_code::FILE_NOT_FOUND) : there.status();
+    const char* name = path_.entry_name(dir);  // after find_leaf: the entry's own spelling
     if (there.ok && there.value) {
-        done = check_replaceable(dir, path_.leaf(), entry);
+        done = check_replaceable(dir, name, entry);
     }
     struct stat before;
-    if (done.ok && ::fstat(dir, &before) != 0) {
-        done = Status::failure(dos_code_for_errno(errno));
-    }
-    if (done.ok && ::unlinkat(dir, path_.leaf(), 0) != 0) {
+    const bool seen_before = done.ok && dir != BY_PATH && ::fstat(dir, &before) == 0;
+    if (done.ok && ::unlinkat(dir, name, 0) != 0) {
         done = Status::failure(dos_code_for_errno(errno));
     }
     if (!done.ok) {
-        ::close(dir);
+        close_directory(dir);
         return done;
     }
     struct stat after;
-    if (::fstat(dir, &after) == 0) {
+    if (seen_before && ::fstat(dir, &after) == 0) {
         path_.note_change(before, after, nullptr);
     }
     // Remembered for a create of the same path; a path too long to keep
     // is simply not remembered (the create then makes the name as given).
     if (path_length < sizeof removed_.dos_path) {
         std::memcpy(removed_.dos_path, path, path_length + 1);
-        std::memcpy(removed_.name, path_.leaf(), path_.leaf_length() + 1);
+        std::strcpy(removed_.name, name);  // fits: entry_name stays within PATH_MAX
         removed_.directory = dir;
+        removed_.held = true;
     } else {
-        ::close(dir);
+        close_directory(dir);
     }
     return Status::success();
 }

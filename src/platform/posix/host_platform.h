@@ -83,13 +83,14 @@ private:
     // Code 5 unless the entry (status from lstat) may be deleted: a regular
     // file that is writable and not open, or a link that leads to no open file.
     Status check_replaceable(int directory, const char* name, const struct stat& entry) const;
-    // True when status is the file of an open handle, standard input or output.
+    // True when status is the file of an open handle, or the file behind
+    // standard input, standard output or the screen.
     bool in_use(const struct stat& status) const;
     // Makes a new entry name in the open directory and opens it for writing;
     // code 5 when any entry of that name is there.
     Result<Handle> make_entry(int directory, const char* name);
-    // Opens the directory path_ resolved to, for the *at calls.
-    Result<int> open_directory() const;
+    // Closes a directory from path_.open_directory (BY_PATH holds nothing).
+    static void close_directory(int directory);
     // Drops what the last delete removed.
     void forget_removed();
 
@@ -97,9 +98,10 @@ private:
     // delete: a create of the same DOS path makes that very entry again (its
     // name and case, in the directory the delete held open), and nothing else.
     struct Removed {
-        int directory = -1;            // -1: nothing remembered
+        bool held = false;             // false: nothing remembered
+        int directory = -1;            // as path_.open_directory gave it (BY_PATH too)
         char dos_path[PATH_MAX] = {};  // the path as the delete was given it, up to its NUL
-        char name[NAME_MAX + 1] = {};  // the entry's own name in that directory
+        char name[PATH_MAX] = {};      // the entry's own name in that directory (BY_PATH: its path)
     };
 
     int input_fd_;

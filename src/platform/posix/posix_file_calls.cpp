@@ -63,7 +63,7 @@ Result<FileFacts> posix_facts(void*, NativeFile file) {
 // Linux reserves blocks past the end without changing the length; other
 // POSIX hosts answer "not supported", so their files are written direct.
 Status posix_reserve(void*, NativeFile file, std::uint64_t offset, std::uint64_t length) {
-#ifdef __linux__
+#if defined(__linux__) && !defined(QUILLOW_POSIX_ONLY)
     return status_of(::fallocate(fd_of(file), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
                                  static_cast<off_t>(length)));
 #else
@@ -84,7 +84,7 @@ Status posix_give_back(void*, NativeFile file, std::uint64_t reserved_end) {
     if (reserved_end <= end) {
         return Status::success();
     }
-#ifdef __linux__
+#if defined(__linux__) && !defined(QUILLOW_POSIX_ONLY)
     if (::fallocate(fd_of(file), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, status.st_size,
                     static_cast<off_t>(reserved_end - end)) == 0) {
         return Status::success();

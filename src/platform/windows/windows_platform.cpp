@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::uint8_t BLANK = 0x20;
 constexpr int DIRECTORY_MAX = 64;  // what function 47h may write, NUL included
+constexpr std::size_t NAME_BUFFER = 260;  // MAX_PATH: the longest name the byte functions take, NUL included
 
 ResultCode last_error() { return dos_code_for_windows_error(GetLastError()); }
 
@@ -42,6 +43,106 @@ std::size_t name_start(const char* path) {
         }
     }
     return start;
+}
+
+// True when the path names a device (NUL, CON, CONOUT$, COM1, ...), as
+// Windows itself decides: its full name is then "\\.\" and the device.
+bool names_device(const char* path) {
+    char full[NAME_BUFFER];
+    const DWORD length = GetFullPathNameA(path, sizeof full, full, nullptr);
+    return length >= 4 && length < sizeof full && std::strncmp(full, "\\\\.\\", 4) == 0;
+}
+
+// Names or paths (up to two names' length) equal ignoring case, as
+// Windows' file systems compare them.
+bool same_ignoring_case(const char* a, const char* b) {
+    WCHAR wide_a[2 * NAME_BUFFER], wide_b[2 * NAME_BUFFER];
+    return MultiByteToWideChar(CP_ACP, 0, a, -1, wide_a, 2 * NAME_BUFFER) > 0 &&
+           MultiByteToWideChar(CP_ACP, 0, b, -1, wide_b, 2 * NAME_BUFFER) > 0 &&
+           CompareStringOrdinal(wide_a, -1, wide_b, -1, TRUE) == CSTR_EQUAL;
+}
+
+// The path Windows gives an open handle ("\\?\C:\DIR\NAME"), or false.
+bool final_path(HANDLE file, char* path, DWORD size) {
+    const DWORD length = GetFinalPathNameByHandleA(file, path, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    return length > 0 && length < size;
+}
+
+// The entry path names as its folder lists it; false when none, or when
+// path is a pattern.
+bool find_entry(const char* path, WIN32_FIND_DATAA& found) {
+    if (std::strpbrk(path, "*?") != nullptr) {
+        return false;  // a pattern, not a name
+    }
+    HANDLE search = FindFirstFileA(path, &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    FindClose(search);
+    return true;
+}
+
+// True when another entry of the folder answers found's name in another
+// case (a host folder under Wine, a case-sensitive NTFS folder): the create
+// after the delete would meet it and fail, so the delete must not happen.
+// The last character as "?" makes Windows list every entry of the name's
+// length and shape, and only those.
+bool has_case_twin(const char* path, const WIN32_FIND_DATAA& found) {
+    char pattern[NAME_BUFFER];
+    const std::size_t start = name_start(path);
+    const std::size_t length = std::strlen(found.cFileName);
+    if (length == 0 || start + length >= sizeof pattern) {
+        return true;  // cannot tell: refuse
+    }
+    std::memcpy(pattern, path, start);
+    std::memcpy(pattern + start, found.cFileName, length + 1);
+    pattern[start + length - 1] = '?';
+    WIN32_FIND_DATAA other;
+    HANDLE search = FindFirstFileA(pattern, &other);
+    bool twin = false;
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            twin = std::strcmp(other.cFileName, found.cFileName) != 0 &&
+                   same_ignoring_case(other.cFileName, found.cFileName);
+        } while (!twin && FindNextFileA(search, &other));
+        FindClose(search);
+    }
+    return twin;
+}
+
+// True when the handle, opened at path, holds the entry found in its
+// folder and not what the entry leads to. On Windows a handle opened at a
+// link's name (FILE_FLAG_OPEN_REPARSE_POINT) holds the link; under Wine a
+// host link opens as its target, and deleting through that handle would
+// delete the target. Wine cannot delete the link alone, so there it is
+// refused. A path Windows cannot tell is refused too.
+bool holds_entry(const char* path, HANDLE file, const WIN32_FIND_DATAA& found) {
+    char folder[NAME_BUFFER];
+    const std::size_t start = name_start(path);
+    if (start + 2 > sizeof folder) {
+        return false;
+    }
+    std::memcpy(folder, path, start);
+    std::memcpy(folder + start, ".", 2);  // "C:\DIR\.", "C:." and "." alike
+    HANDLE directory = CreateFileA(folder, FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (directory == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    char expected[2 * NAME_BUFFER];  // the folder's path, then the name (at most NAME_BUFFER)
+    char held[2 * NAME_BUFFER];
+    const bool known = final_path(directory, expected, NAME_BUFFER) && final_path(file, held, sizeof held);
+    CloseHandle(directory);
+    if (!known) {
+        return false;
+    }
+    std::size_t length = std::strlen(expected);
+    if (length > 0 && expected[length - 1] != '\\') {
+        expected[length++] = '\\';
+    }
+    std::memcpy(expected + length, found.cFileName, std::strlen(found.cFileName) + 1);
+    return same_ignoring_case(expected, held);
 }
 
 struct FileIdentity {
@@ -146,7 +247,7 @@ Status WindowsPlatform::check_not_standard(void* file) const {
     if (!identify(file, target)) {
         return Status::success();
     }
-    for (void* standard : {input_, output_}) {
+    for (void* standard : {input_, output_, screen_}) {
         FileIdentity held;
         if (standard != nullptr && standard != INVALID_HANDLE_VALUE && identify(standard, held) &&
             held.volume == target.volume && held.index_high == target.index_high &&
@@ -188,6 +289,9 @@ Result<Handle> WindowsPlatform::create(const std::uint8_t* path, std::uint16_t /
         }
     }
     deleted_path_[0] = '\0';
+    if (names_device(path_)) {
+        return Result<Handle>::failure(dos_code::ACCESS_DENIED);  // opened whatever the disposition
+    }
     // A new entry or nothing: never an entry that is there, whatever it is.
     HANDLE file = CreateFileA(path_, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
@@ -198,8 +302,8 @@ Result<Handle> WindowsPlatform::create(const std::uint8_t* path, std::uint16_t /
         }
         return Result<Handle>::failure(dos_code_for_windows_error(error));
     }
-    // A device name (NUL, CON, ...) opens the device whatever the
-    // disposition: that is an entry that was there.
+    // Anything but a file on a disk (a device the name check did not know)
+    // is an entry that was there.
     if (GetFileType(file) != FILE_TYPE_DISK) {
         CloseHandle(file);
         return Result<Handle>::failure(dos_code::ACCESS_DENIED);
@@ -213,6 +317,9 @@ Status WindowsPlatform::remove(const std::uint8_t* path) {
     if (Status taken = take_path(path); !taken.ok) {
         return taken;
     }
+    if (names_device(path_)) {
+        return Status::failure(dos_code::ACCESS_DENIED);  // DOS refuses to delete a device
+    }
     // The entry itself (a link is not followed), opened for deleting: this
     // fails with a sharing violation while anyone holds the file without
     // delete sharing, the program's own archive and output file included.
@@ -220,7 +327,13 @@ Status WindowsPlatform::remove(const std::uint8_t* path) {
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return Status::failure(last_error());  // a directory is refused here, with 5
+        // A directory is refused here, with 5. An entry that is there but
+        // that Windows cannot open as a file at all (under Wine, a host
+        // socket) is no file to delete either.
+        const ResultCode code = last_error();
+        WIN32_FIND_DATAA there;
+        return Status::failure(code == dos_code::GENERAL_FAILURE && find_entry(path_, there) ? dos_code::ACCESS_DENIED
+                                                                                           : code);
     }
     FileIdentity identity;
     Status allowed = Status::success();
@@ -230,16 +343,19 @@ Status WindowsPlatform::remove(const std::uint8_t* path) {
     } else {
         allowed = check_not_standard(file);
     }
+    // The entry's own name, for the create that follows; and the entry must
+    // be the one the create can make again, and the one the handle holds.
+    WIN32_FIND_DATAA found;
+    if (allowed.ok && !find_entry(path_, found)) {
+        allowed = Status::failure(dos_code::ACCESS_DENIED);
+    }
+    if (allowed.ok && (has_case_twin(path_, found) || !holds_entry(path_, file, found))) {
+        allowed = Status::failure(dos_code::ACCESS_DENIED);
+    }
     if (allowed.ok) {
-        // The entry's own name, for the create that follows.
-        WIN32_FIND_DATAA found;
-        HANDLE search = std::strpbrk(path_, "*?") == nullptr ? FindFirstFileA(path_, &found) : INVALID_HANDLE_VALUE;
-        if (search != INVALID_HANDLE_VALUE) {
-            FindClose(search);
-            std::memcpy(deleted_path_, path_, sizeof deleted_path_);
-            std::memcpy(deleted_name_, found.cFileName, sizeof deleted_name_);
-            deleted_name_[PATH_BUFFER - 1] = '\0';
-        }
+        std::memcpy(deleted_path_, path_, sizeof deleted_path_);
+        std::memcpy(deleted_name_, found.cFileName, sizeof deleted_name_);
+        deleted_name_[PATH_BUFFER - 1] = '\0';
         FILE_DISPOSITION_INFO disposition{};
         disposition.DeleteFile = TRUE;
         if (!SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition)) {

@@ -69,8 +69,9 @@ private:
     Status take_path(const std::uint8_t* dos_path);
     // Makes a freshly opened Windows handle a DOS handle (or closes it).
     Result<Handle> adopt(void* file, FileUse use);
-    // Code 5 when file is the same file as standard input or output: a
-    // redirected input or listing file must not be lost under the program.
+    // Code 5 when file is the same file as standard input, standard output
+    // or the screen: a redirected input, listing or screen file must not be
+    // lost under the program.
     Status check_not_standard(void* file) const;
 
     void* input_;
