@@ -18,6 +18,12 @@ inline constexpr std::uint8_t METHOD_LZW = 2;
 inline constexpr std::uint8_t METHOD_HUFFMAN = 3;
 
 // The decoders' working state; one instance lives in the program's state.
+// The big tables (the Huffman pool and tables, the LZW tables and stack)
+// take no initialisers: the program default-initialises its record in
+// zero-filled static storage, so they start at 0 without a page of them
+// being touched before a fork needs it (a value-initialised record, as the
+// tests make, is zero throughout as well). A table entry is read only
+// after it was written in this run, or as the 0 it started with.
 struct DecoderState {
     ArchiveInput input;
     RleDecoder rle;

@@ -50,7 +50,7 @@ static_assert(INPUT_BLOCK >= LZW_GROUP_SPAN + LZW_MAX_WIDTH, "a group at the blo
 // string not yet written; it is empty whenever a code is read.
 struct ByteStack {
     std::uint16_t depth = 0;                          // bytes held, 0..18013
-    std::array<std::uint8_t, BYTE_STACK_SIZE> bytes{};  // [0, depth) meaningful, [depth - 1] on top
+    std::array<std::uint8_t, BYTE_STACK_SIZE> bytes;    // [0, depth) meaningful, [depth - 1] on top
 
     // Stores b unless the stack is full, when b is dropped without failure.
     // True when b was stored (the caller then traces "xx pushed").
@@ -86,12 +86,12 @@ struct alignas(16) LzwString {
     // The last min(length, 8) bytes, placed as they lie in memory in front of
     // the string's end: byte 7 (the most significant) is the last byte, and
     // the 8 - length bytes below a string shorter than 8 are 0.
-    std::uint64_t last8 = 0;
+    std::uint64_t last8;
     // Bits 0-15: length, 1..16129 (16128 entries 256..16383 and a byte), 0
     // when not trusted; bits 16-31: link, the code of the first
     // (length - 1) / 8 * 8 bytes, or LZW_NO_LINK; bits 32-39: the first byte
     // (the next entry's suffix), kept rather than found.
-    std::uint64_t meta = 0;
+    std::uint64_t meta;
 
     static constexpr LzwString make(std::uint64_t last8, unsigned length, unsigned link, unsigned first) {
         return {last8, std::uint64_t{length} | (std::uint64_t{link} << 16) | (std::uint64_t{first} << 32)};
@@ -130,8 +130,8 @@ enum class LzwMode : std::uint8_t {
 // the literal walk, so the record, stack included, is at every call boundary
 // what the literal decoder leaves.
 struct LzwDecoder {
-    std::array<std::uint16_t, LZW_TABLE_SIZE> prefix{};  // code 256..16383: code of its string less the last byte
-    std::array<std::uint8_t, LZW_TABLE_SIZE> suffix{};   // last byte of each code's string; c for c < 256
+    std::array<std::uint16_t, LZW_TABLE_SIZE> prefix;    // code 256..16383: code of its string less the last byte
+    std::array<std::uint8_t, LZW_TABLE_SIZE> suffix;     // last byte of each code's string; c for c < 256
     std::uint16_t next_free = LZW_FIRST_ENTRY;  // code the next entry gets: 257 at start, 256 after CLEAR, <= 16384
     std::uint16_t code_width = LZW_MIN_WIDTH;   // bits per code being read, 9..14
     std::uint16_t max_code = 511;               // 2^code_width - 1; 16384 once the table is full
@@ -149,7 +149,7 @@ struct LzwDecoder {
     std::uint16_t in_code = 0;     // current code as read, before the KwKwK substitution, 0..16383
     // The fast path's string descriptions (see LzwString), made with each
     // entry: 16384 * 16 bytes.
-    std::array<LzwString, LZW_TABLE_SIZE> strings{};
+    std::array<LzwString, LZW_TABLE_SIZE> strings;
 
     // Prepares the record and empties the stack for a new method-2 fork.
     void start(ByteStack& stack);

@@ -289,7 +289,7 @@ Status decode_fast(LzwDecoder& d, ByteStack& stack, ArchiveInput& in, std::uint8
         std::uint8_t* const out = buffer + written;
         // The string's description: the code's own, or for a code not yet
         // in the table (KwKwK) old_code's followed by first_char.
-        LzwString string;
+        LzwString string{};  // length 0: not trusted
         if (code < r.next_free) {
             string = d.strings[code];
         } else if (r.old_code < r.next_free && d.strings[r.old_code].length() != 0) {
