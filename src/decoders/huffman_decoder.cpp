@@ -118,10 +118,16 @@ void build_lookup(HuffmanDecoder& d) {
     }
 }
 
-inline std::uint64_t byteswap64(std::uint64_t v) {
-    v = ((v & 0x00FF00FF00FF00FFull) << 8) | ((v >> 8) & 0x00FF00FF00FF00FFull);
-    v = ((v & 0x0000FFFF0000FFFFull) << 16) | ((v >> 16) & 0x0000FFFF0000FFFFull);
-    return (v << 32) | (v >> 32);
+// The 8 bytes at `at` as one number, the first byte the most significant.
+inline std::uint64_t load_be64(const std::uint8_t* at) {
+    std::uint64_t v;
+    std::memcpy(&v, at, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) {
+        v = ((v & 0x00FF00FF00FF00FFull) << 8) | ((v >> 8) & 0x00FF00FF00FF00FFull);
+        v = ((v & 0x0000FFFF0000FFFFull) << 16) | ((v >> 16) & 0x0000FFFF0000FFFFull);
+        v = (v << 32) | (v >> 32);
+    }
+    return v;
 }
 
 // The literal walk from node on, a bit at a time.
@@ -140,56 +146,75 @@ struct HotRun {
 };
 
 // Where the state is one bit position pos in the block of count delivered
-// bytes, decodes from the table of runs while the next 8 bytes from pos / 8
-// on are delivered and at least 16 bytes of the chunk of n are still to
+// bytes, decodes from the table of runs while 8 more bytes can be loaded
+// from the delivered ones and ROOM bytes of the chunk of n are still to
 // write; it stops before a code longer than the table.
-// Entry assumptions (decode's): pos <= count * 8, out <= n <= 512,
-// count <= 512. Then one 8-byte load at pos / 8 gives 64 - pos % 8 >= 57
-// delivered bits; a group of 4 lookups takes at most 4 * 12 = 48 of them,
-// so none of its codes needs a bound check, and writes at most 4 * 3 bytes,
-// each lookup storing 4 (the bytes past its own are overwritten later): out
-// + 9 + 4 <= out + 16 <= n. An entry for a long code takes no bits and
-// gives no bytes, so the lookups after it in the group change nothing, and
-// the group's last entry tells whether one was met. All hot values are
-// locals: a store through the byte pointer may alias anything reached by
-// reference, and would make it be reloaded.
+//
+// The bits are held in a 64-bit buffer, the next bit the most significant,
+// refilled from `next` without a branch: the 8 bytes there are loaded as
+// one number and put behind the `avail` bits held (avail <= 63), and next
+// moves on by the bytes that went in whole, leaving 56 to 63 bits held. So
+// the load of a refill depends only on where the last refill left next,
+// not on the lookups since, and is issued early; the chain from one lookup
+// to the next is a shift, a load and a shift. Bits below the ones counted
+// are the stream's own (a byte that went in part) or zero, so putting the
+// same bytes in again changes nothing.
+//
+// A group of 4 lookups takes at most 4 * 12 = 48 bits, fewer than the 56
+// held after a refill: none of its codes needs a bound check. It writes at
+// most 4 * 3 bytes, each lookup storing 4 (the bytes past its own are
+// written over later): the last store ends at out + 9 + 4 <= out + ROOM.
+// An entry for a long code takes no bits and gives no bytes, so the
+// lookups after it in the group change nothing, and the group's last entry
+// tells whether one was met. All hot values are locals: a store through
+// the byte pointer may alias anything reached by reference, and would make
+// it be reloaded.
 HotRun run_hot(const std::uint8_t* bytes, const HuffmanRun* table, std::uint8_t* buffer, unsigned pos, unsigned out,
                unsigned count, unsigned n) {
     constexpr unsigned GROUP = 4;
-    static_assert(GROUP * HUFFMAN_RUN_TABLE_BITS <= 64 - 7, "a group's codes lie in one load");
-    // Before the last lookup the mark stands at most (GROUP - 1) * 12 up.
-    static_assert(GROUP * HUFFMAN_RUN_TABLE_BITS < 64, "the mark stays below the bits looked up");
-    constexpr unsigned ROOM = 16;
-    static_assert(ROOM >= (GROUP - 1) * HUFFMAN_RUN_MAX + 4, "a group's stores stay below n");
-    const unsigned pos_limit = count >= 8 ? (count - 7) * 8 : 0;  // pos / 8 + 8 <= count
-    const unsigned out_limit = n >= ROOM ? n - (ROOM - 1) : 0;     // out + ROOM <= n
-    while (pos < pos_limit && out < out_limit) {
-        std::uint64_t window;
-        std::memcpy(&window, bytes + pos / 8, sizeof window);
-        if constexpr (std::endian::native == std::endian::little) window = byteswap64(window);
-        // The lowest bit marks where the window started: after the group
-        // it stands as many places up as the group took bits (it never
-        // reaches the top bits that are looked up).
-        window = window << pos % 8 | 1u;
-        HuffmanRun run = 0;
+    constexpr unsigned LOAD = 8;    // bytes a refill loads
+    constexpr unsigned HELD = 56;   // bits held at least after a refill
+    // The first load may begin 7 bits into its byte.
+    static_assert(GROUP * HUFFMAN_RUN_TABLE_BITS <= HELD - 7, "a group's codes lie in the bits held");
+    // The bits a group takes are the sum of its entries' lowest 6 bits,
+    // taken from the sum of the entries: it stays below 64, so nothing
+    // carries out of those bits.
+    static_assert(GROUP * HUFFMAN_RUN_TABLE_BITS <= HUFFMAN_RUN_TAKEN_MASK, "a group's bits taken fit 6 bits");
+    constexpr unsigned ROOM = (GROUP - 1) * HUFFMAN_RUN_MAX + 4;
+    // Entry: pos / 8 < count <= 512 (pos lies in the delivered bytes), out <= n <= 512.
+    if (count < LOAD || pos / 8 > count - LOAD || out + ROOM > n) return {pos, out};
+    const std::uint8_t* next = bytes + pos / 8;
+    const std::uint8_t* const last_load = bytes + (count - LOAD);  // a load reads [next, next + 8) of the delivered bytes
+    std::uint8_t* at = buffer + out;
+    std::uint8_t* const at_limit = buffer + (n - ROOM);  // a group's stores end within n
+    std::uint64_t held = load_be64(next) << (pos % 8);
+    unsigned avail = HELD - pos % 8;  // the first 7 bytes went in whole; pos % 8 bits of them were taken
+    next += LOAD - 1;
+    HuffmanRun run = 0;
+    for (;;) {
+        HuffmanRun taken = 0;
         for (unsigned k = 0; k < GROUP; ++k) {
-            run = table[window >> (64 - HUFFMAN_RUN_TABLE_BITS)];
-            // The 4th byte stored is the count's: overwritten later.
+            run = table[held >> (64 - HUFFMAN_RUN_TABLE_BITS)];
+            // The 4th byte stored is the count's: written over later.
             const std::uint32_t given = run >> HUFFMAN_RUN_BYTES_AT;
             if constexpr (std::endian::native == std::endian::little) {
-                std::memcpy(buffer + out, &given, sizeof given);
+                std::memcpy(at, &given, sizeof given);
             } else {
-                for (unsigned b = 0; b < HUFFMAN_RUN_MAX; ++b) buffer[out + b] = static_cast<std::uint8_t>(given >> (8 * b));
+                for (unsigned b = 0; b < HUFFMAN_RUN_MAX; ++b) at[b] = static_cast<std::uint8_t>(given >> (8 * b));
             }
-            out += run >> HUFFMAN_RUN_COUNT_AT;
+            at += run >> HUFFMAN_RUN_COUNT_AT;
             // The bits taken are the entry's lowest: the shift needs no
             // extraction on the chain from one lookup to the next.
-            window <<= run & HUFFMAN_RUN_TAKEN_MASK;
+            held <<= run & HUFFMAN_RUN_TAKEN_MASK;
+            taken += run;
         }
-        pos += static_cast<unsigned>(std::countr_zero(window));
-        if (run == 0) break;  // a code longer than the table
+        avail -= taken & HUFFMAN_RUN_TAKEN_MASK;
+        if (run == 0 || next > last_load || at > at_limit) break;  // a code longer than the table, or an end near
+        held |= load_be64(next) >> avail;
+        next += (63 - avail) / 8;
+        avail |= HELD;
     }
-    return {pos, out};
+    return {static_cast<unsigned>(next - bytes) * 8 - avail, static_cast<unsigned>(at - buffer)};
 }
 
 }  // namespace
@@ -266,8 +291,7 @@ Status HuffmanDecoder::decode(ArchiveInput& in, std::uint8_t* buffer, std::uint1
                 std::uint64_t window = 0;
                 const unsigned at = pos / 8;
                 if (at + 8 <= count) {
-                    std::memcpy(&window, bytes + at, sizeof window);
-                    if constexpr (std::endian::native == std::endian::little) window = byteswap64(window);
+                    window = load_be64(bytes + at);
                 } else {
                     for (unsigned b = at; b < count; ++b) window |= std::uint64_t{bytes[b]} << (56 - 8 * (b - at));
                 }
