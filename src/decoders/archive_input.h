@@ -10,6 +10,7 @@
 namespace quillow {
 
 inline constexpr std::uint16_t INPUT_BLOCK = 512;  // one DOS read per 512 stored bytes
+inline constexpr std::uint16_t CHUNK_MAX = 512;    // expanded bytes one decode_bytes call gives at most
 
 struct ArchiveInput {
     std::array<std::uint8_t, INPUT_BLOCK> input_buffer{};  // the block last read from the archive
