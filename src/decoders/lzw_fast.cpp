@@ -9,6 +9,7 @@
 #include "decoders/lzw_decoder.h"
 #include "decoders/lzw_literal.h"
 #include "decoders/lzw_table.h"
+#include "platform/check.h"
 
 namespace quillow {
 
@@ -43,12 +44,9 @@ struct LzwRegisters {
     unsigned old_code;       // as in the record
     unsigned in_code;        // as in the record
     // As in the record; 64 bits wide: a narrower local, spilled and then
-    // reloaded 64 bits wide (as compilers do to shift it into last8),
+    // reloaded 64 bits wide (as compilers do to shift it into a tail),
     // stalls the load.
     std::uint64_t first_char;
-    // The 8 bytes in front of the next byte written, once 8 or more of this
-    // call's chunk are written (write_window's recent).
-    std::uint64_t recent;
 
     void rebound() {
         bound = group_bits;
@@ -104,9 +102,8 @@ unsigned run_steady_at(LzwDecoder& d, ArchiveInput& in, LzwRegisters& run, std::
     }
 }
 
-// The steady state of the fast path, entered with 8 bytes or more of this
-// chunk written (recent holds the last 8), old_code below next_free and
-// trusted, no CLEAR pending (so next_free > 256) and no width change due
+// The steady state of the fast path, entered with old_code below next_free
+// and trusted, no CLEAR pending (so next_free > 256) and no width change due
 // (next_free <= max_code; the table's filling counts as one: the code after
 // the entry that fills it begins a new group): codes of the current width,
 // each of a trusted string or the KwKwK code, that fit, written and entered
@@ -119,12 +116,13 @@ unsigned run_steady_at(LzwDecoder& d, ArchiveInput& in, LzwRegisters& run, std::
 // delivered and LZW_GROUP_SPAN bytes before the buffer's end, for the
 // 4-byte loads: read_group would take it without a refill; a group in
 // code_group is the last) or, while the table grows, the code after which
-// the width changes, whichever comes first. It ends there, at the end of the
-// chunk, or at a code it does not take (a CLEAR, a code above next_free, a
-// string not trusted or too long), and sets the group, bit_offset and
-// input_index the literal reads would have left, and in run the fields it
-// moved (group, bit_offset, next_free, old_code and in_code, recent,
-// first_char; the bound is left to the caller). Growing tells whether
+// the width changes, whichever comes first. It ends there, or at a code it
+// does not take (a CLEAR, a code above next_free, a string not trusted or
+// without room for write_fast: the last bytes of a chunk are the general
+// loop's), and sets the group, bit_offset and input_index the literal reads
+// would have left, and in run the fields it moved (group, bit_offset,
+// next_free, old_code and in_code, first_char; the bound is left to the
+// caller). Growing tells whether
 // entries are added (it cannot change within a run: the bound stops it
 // where the table fills). Leaves out behind the last byte written and
 // returns the code not taken (read: the general loop handles it next), or
@@ -160,9 +158,11 @@ template <bool Growing, unsigned width>
 
     std::uint8_t* out = out_ref;
     std::uint8_t* const out_start = out;
+    // Room for write_fast: out + length + 7 <= end, so out stays below end.
+    std::uint8_t* const end_fast = end - 7;
+    QUILLOW_CHECK(out < end_fast);
     unsigned next_free = run.next_free;
     unsigned old_code = run.old_code;
-    std::uint64_t recent = run.recent;
     LzwString prev = d.strings[old_code];  // trusted, with old_code < next_free (see the caller)
     unsigned pending = NO_CODE;
     do {
@@ -180,11 +180,11 @@ template <bool Growing, unsigned width>
             s = extend(prev, static_cast<std::uint16_t>(old_code), prev.first());
         }
         // A CLEAR fails the length test: 256's description is never trusted.
-        if (s.length() - 1u >= static_cast<std::size_t>(end - out)) {
+        if (s.length() - 1u >= static_cast<std::size_t>(end_fast - out)) {
             pending = code;
             break;
         }
-        write_window(d, s, out, recent);
+        write_fast(d, s, out, end);
         out += s.length();
         if constexpr (Growing) {
             // add_entry without its trust test, which passes: prev is
@@ -195,7 +195,7 @@ template <bool Growing, unsigned width>
         }
         prev = s;
         old_code = code;
-    } while (position < bound && out != end);
+    } while (position < bound);
 
     // The group of the last code read, and the bits of it read so far
     // (a group read to its end stays current until the next code is read).
@@ -207,7 +207,6 @@ template <bool Growing, unsigned width>
     if (in_buffer) in.input_index = static_cast<std::uint16_t>(group_start + static_cast<int>(width));
     run.next_free = next_free;
     run.old_code = run.in_code = old_code;
-    run.recent = recent;
     if (out != out_start) run.first_char = prev.first();
     out_ref = out;
     return pending;
@@ -262,11 +261,10 @@ Status decode_fast(LzwDecoder& d, ByteStack& stack, ArchiveInput& in, std::uint8
     };
 
     // Entry: written < n, mode code (the stack is empty and the last
-    // string's entry made); recent holds the 8 bytes in front of buffer +
-    // written whenever written >= 8.
+    // string's entry made).
     r.load(d);
     unsigned pending = NO_CODE;  // a code the steady run read and left to the general loop
-    r.recent = written >= 8 ? load_low<std::uint64_t>(buffer + written - 8) : 0;
+    std::uint8_t* const end = buffer + n;
     for (;;) {
         // One call of next_code, in a loop for the code after a CLEAR (not
         // tested for CLEAR again), so that it is inlined once.
@@ -296,11 +294,10 @@ Status decode_fast(LzwDecoder& d, ByteStack& stack, ArchiveInput& in, std::uint8
             string = extend(d.strings[r.old_code], static_cast<std::uint16_t>(r.old_code), r.first_char);
         }
         if (string.length() != 0 && string.length() <= room) {
-            if (written >= 8) {
-                write_window(d, string, out, r.recent);
+            if (string.length() + 7 <= room) {
+                write_fast(d, string, out, end);
             } else {
-                write_exact(d, string, out);
-                if (written + string.length() >= 8) r.recent = load_low<std::uint64_t>(out + string.length() - 8);
+                write_exact(d, string, out, end);
             }
             r.first_char = string.first();
             written = static_cast<std::uint16_t>(written + string.length());
@@ -308,13 +305,17 @@ Status decode_fast(LzwDecoder& d, ByteStack& stack, ArchiveInput& in, std::uint8
                 add_entry(d, static_cast<std::uint16_t>(r.next_free), static_cast<std::uint16_t>(r.old_code),
                           r.first_char);
                 ++r.next_free;
+                // The bound counts the codes left at this width from the
+                // entries made when it was set; a code the steady run read
+                // and left here had its entry still to make.
+                if (r.next_free > r.max_code) r.bound = -1;
             }
             r.old_code = r.in_code;
             if (written == n) {
                 r.save(d);
                 return Status::success();
             }
-            if (written >= 8 && r.next_free <= r.max_code && r.old_code < r.next_free &&
+            if (n - written > 7 && r.next_free <= r.max_code && r.old_code < r.next_free &&
                 d.strings[r.old_code].length() != 0) {
                 // The steady run works on a copy, so that r itself never
                 // has its address taken and stays in registers.
@@ -339,7 +340,6 @@ Status decode_fast(LzwDecoder& d, ByteStack& stack, ArchiveInput& in, std::uint8
         written = static_cast<std::uint16_t>(written + literal.write_string(out, static_cast<std::uint16_t>(room)));
         if (d.mode == LzwMode::string || written == n) return Status::success();  // the entry waits for the rest
         r.load(d);
-        if (written >= 8) r.recent = load_low<std::uint64_t>(buffer + written - 8);
     }
 }
 
