@@ -161,41 +161,60 @@ template <bool Growing, unsigned width>
     // Room for write_fast: out + length + 7 <= end, so out stays below end.
     std::uint8_t* const end_fast = end - 7;
     QUILLOW_CHECK(out < end_fast);
+    const LzwString* const strings = d.strings.data();
+    auto at = static_cast<unsigned>(position);
+    const auto stop = static_cast<unsigned>(bound);
     unsigned next_free = run.next_free;
     unsigned old_code = run.old_code;
-    LzwString prev = d.strings[old_code];  // trusted, with old_code < next_free (see the caller)
+    // Growing: old_code's description, carried from the code before; a full
+    // table needs it only at the end, for first_char.
+    LzwString prev = Growing ? strings[old_code] : LzwString{};  // trusted, old_code < next_free (see the caller)
     unsigned pending = NO_CODE;
     do {
-        const unsigned code = (load_low<std::uint32_t>(input + (position >> 3)) >> (position & 7)) & code_mask;
-        position += static_cast<int>(width);
-        LzwString s = d.strings[code];
-        if (code >= next_free) {
-            // KwKwK: the code about to be entered, old_code's string and
-            // its own first byte. Any other code not in the table is left
-            // to the general loop.
-            if (!Growing || code != next_free) {
-                pending = code;
-                break;
+        // Entry of the 4-byte load: the group of at lies in the span of
+        // bytes the bound allows (see LZW_GROUP_SPAN).
+        QUILLOW_CHECK(at / 8 + 4 <= static_cast<unsigned>(first_group) + static_cast<unsigned>(groups) * width + LZW_GROUP_SPAN);
+        const unsigned code = (load_low<std::uint32_t>(input + (at >> 3)) >> (at & 7)) & code_mask;
+        at += width;
+        LzwString s = strings[code];
+        if constexpr (Growing) {
+            if (code >= next_free) {
+                // KwKwK: the code about to be entered, old_code's string and
+                // its own first byte. Any other code not in the table is left
+                // to the general loop.
+                if (code != next_free) {
+                    pending = code;
+                    break;
+                }
+                s = extend(prev, static_cast<std::uint16_t>(old_code), prev.first());
             }
-            s = extend(prev, static_cast<std::uint16_t>(old_code), prev.first());
+        } else {
+            QUILLOW_CHECK(next_free == LZW_TABLE_SIZE);  // every code is in the full table
         }
-        // A CLEAR fails the length test: 256's description is never trusted.
-        if (s.length() - 1u >= static_cast<std::size_t>(end_fast - out)) {
+        // write_fast, with the length test: a CLEAR fails it (256's
+        // description is never trusted, length 0), and so does a string
+        // without room for the tail's store.
+        const unsigned length = s.length();
+        const unsigned before = length - 1u;
+        if (before >= static_cast<std::size_t>(end_fast - out)) {
             pending = code;
             break;
         }
-        write_fast(d, s, out, end);
-        out += s.length();
+        store_low<std::uint64_t>(out + (before & ~7u), s.tail);
+        if (before >= 8) write_links(d, s, out);
+        out += length;
         if constexpr (Growing) {
             // add_entry without its trust test, which passes: prev is
             // trusted and old_code < next_free, on entry and after every
             // code taken.
             store_entry(d, next_free, old_code, s.first(), extend(prev, static_cast<std::uint16_t>(old_code), s.first()));
             ++next_free;
+            prev = s;
         }
-        prev = s;
         old_code = code;
-    } while (position < bound);
+    } while (at < stop);
+    position = static_cast<int>(at);
+    if constexpr (!Growing) prev = strings[old_code];
 
     // The group of the last code read, and the bits of it read so far
     // (a group read to its end stays current until the next code is read).
