@@ -223,13 +223,20 @@ unsigned run_hot(HeldBits& bits, const std::uint8_t* bytes, const HuffmanRun* ta
     std::uint8_t* at = buffer + out;
     std::uint8_t* const at_limit = buffer + (n - ROOM);  // a group's stores end within n
     HeldBits b = bits;
-    while (b.next <= last_load && at <= at_limit) {
-        QUILLOW_CHECK(b.avail <= 63);
+    if (b.next > last_load || at > at_limit) return out;
+    QUILLOW_CHECK(b.avail <= 63);
+    refill(b, bytes);
+    for (;;) {
+        // Entry: a refill can load (next <= last_load), the group's stores
+        // fit (at <= at_limit), and 16 bits or more of those held are the
+        // stream's (64 after the refill, less at most 48 taken): the first
+        // lookup reads only them, so the refill that follows it is off the
+        // chain. Putting bits in below the top 12 leaves those unchanged.
+        QUILLOW_CHECK(b.next <= last_load && at <= at_limit && b.avail <= 63);
+        HuffmanRun run = table[b.held >> (64 - HUFFMAN_RUN_TABLE_BITS)];
         refill(b, bytes);
-        HuffmanRun run = 0;
         HuffmanRun taken = 0;
-        for (unsigned k = 0; k < GROUP; ++k) {
-            run = table[b.held >> (64 - HUFFMAN_RUN_TABLE_BITS)];
+        for (unsigned k = 0;;) {
             // The 4th byte stored is the count's: written over later.
             const std::uint32_t given = run >> HUFFMAN_RUN_BYTES_AT;
             if constexpr (std::endian::native == std::endian::little) {
@@ -242,9 +249,11 @@ unsigned run_hot(HeldBits& bits, const std::uint8_t* bytes, const HuffmanRun* ta
             // extraction on the chain from one lookup to the next.
             b.held <<= run & HUFFMAN_RUN_TAKEN_MASK;
             taken += run;
+            if (++k == GROUP) break;
+            run = table[b.held >> (64 - HUFFMAN_RUN_TABLE_BITS)];
         }
         b.avail -= taken & HUFFMAN_RUN_TAKEN_MASK;
-        if (run == 0) break;  // a code longer than the table
+        if (run == 0 || b.next > last_load || at > at_limit) break;  // a code longer than the table, or an end near
     }
     bits = b;
     return static_cast<unsigned>(at - buffer);
