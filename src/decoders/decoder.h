@@ -35,6 +35,9 @@ struct DecoderState {
     // reference that the differential tests hold the fast paths to. The
     // program leaves it off; the LZW trace always takes the literal decoder.
     bool literal_only = false;
+    // The RLE90 fast path's widest scan: the best there is, or (tests) a
+    // narrower one.
+    RleScan rle_scan = RleScan::best;
 };
 
 // Called while the archive stands at the first byte of the fork's stored data.
