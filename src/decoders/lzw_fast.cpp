@@ -5,6 +5,7 @@
 // decoder's (lzw_literal.h), so the record matches it at every call boundary.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "decoders/lzw_decoder.h"
 #include "decoders/lzw_literal.h"
@@ -170,12 +171,9 @@ template <bool Growing, unsigned width>
     // table needs it only at the end, for first_char.
     LzwString prev = Growing ? strings[old_code] : LzwString{};  // trusted, old_code < next_free (see the caller)
     unsigned pending = NO_CODE;
-    do {
-        // Entry of the 4-byte load: the group of at lies in the span of
-        // bytes the bound allows (see LZW_GROUP_SPAN).
-        QUILLOW_CHECK(at / 8 + 4 <= static_cast<unsigned>(first_group) + static_cast<unsigned>(groups) * width + LZW_GROUP_SPAN);
-        const unsigned code = (load_low<std::uint32_t>(input + (at >> 3)) >> (at & 7)) & code_mask;
-        at += width;
+    // One code read and, unless it is left to the general loop (pending),
+    // written and entered; false when it was left.
+    const auto take = [&](unsigned code) -> bool {
         LzwString s = strings[code];
         if constexpr (Growing) {
             if (code >= next_free) {
@@ -184,7 +182,7 @@ template <bool Growing, unsigned width>
                 // to the general loop.
                 if (code != next_free) {
                     pending = code;
-                    break;
+                    return false;
                 }
                 s = extend(prev, static_cast<std::uint16_t>(old_code), prev.first());
             }
@@ -198,7 +196,7 @@ template <bool Growing, unsigned width>
         const unsigned before = length - 1u;
         if (before >= static_cast<std::size_t>(end_fast - out)) {
             pending = code;
-            break;
+            return false;
         }
         store_low<std::uint64_t>(out + (before & ~7u), s.tail);
         if (before >= 8) write_links(d, s, out);
@@ -212,7 +210,34 @@ template <bool Growing, unsigned width>
             prev = s;
         }
         old_code = code;
-    } while (at < stop);
+        return true;
+    };
+    // The code at bit `at`, read with one 4-byte load. Entry: the group of
+    // at lies in the span of bytes the bound allows (see LZW_GROUP_SPAN).
+    const auto take_at = [&]() -> bool {
+        QUILLOW_CHECK(at / 8 + 4 <= static_cast<unsigned>(first_group) + static_cast<unsigned>(groups) * width + LZW_GROUP_SPAN);
+        const unsigned code = (load_low<std::uint32_t>(input + (at >> 3)) >> (at & 7)) & code_mask;
+        at += width;
+        return take(code);
+    };
+    // A whole group of 8 codes, each at a bit offset known at compile time
+    // (a load, a shift and a mask, no arithmetic on at), stopping at the
+    // first code left; at moves past the codes read.
+    const auto take_group = [&]<unsigned... J>(std::integer_sequence<unsigned, J...>) -> bool {
+        const std::uint8_t* const group = input + at / 8;
+        unsigned read = 0;
+        const bool all = ((++read, take((load_low<std::uint32_t>(group + J * width / 8) >> (J * width % 8)) & code_mask)) && ...);
+        at += read * width;
+        return all;
+    };
+    constexpr unsigned GROUP_BITS = 8 * width;
+    const auto group_base = static_cast<unsigned>(first_group) * 8;  // groups begin at group_base + k * GROUP_BITS
+    bool going = true;
+    // Codes one at a time up to the next group's start, then whole groups
+    // that end by the bound, then one at a time up to the bound.
+    while (going && at < stop && (at - group_base) % GROUP_BITS != 0) going = take_at();
+    while (going && at + GROUP_BITS <= stop) going = take_group(std::make_integer_sequence<unsigned, 8>{});
+    while (going && at < stop) going = take_at();
     position = static_cast<int>(at);
     if constexpr (!Growing) prev = strings[old_code];
 
