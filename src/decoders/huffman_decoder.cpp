@@ -223,16 +223,15 @@ unsigned run_hot(HeldBits& bits, const std::uint8_t* bytes, const HuffmanRun* ta
     std::uint8_t* at = buffer + out;
     std::uint8_t* const at_limit = buffer + (n - ROOM);  // a group's stores end within n
     HeldBits b = bits;
-    if (b.next > last_load || at > at_limit) return out;
-    QUILLOW_CHECK(b.avail <= 63);
-    refill(b, bytes);
-    for (;;) {
-        // Entry: a refill can load (next <= last_load), the group's stores
-        // fit (at <= at_limit), and 16 bits or more of those held are the
-        // stream's (64 after the refill, less at most 48 taken): the first
-        // lookup reads only them, so the refill that follows it is off the
-        // chain. Putting bits in below the top 12 leaves those unchanged.
-        QUILLOW_CHECK(b.next <= last_load && at <= at_limit && b.avail <= 63);
+    // Entry of each group: a refill can load (next <= last_load), the
+    // group's stores fit (at <= at_limit), and 16 bits or more of those held
+    // are the stream's (64 after a refill, less at most 48 taken; 49 or more
+    // from hold_from, whose refill loaded 8 bytes when the next 8 are
+    // delivered): the first lookup reads only them, so the refill that
+    // follows it is off the chain. Putting bits in below the top 12 leaves
+    // those unchanged.
+    while (b.next <= last_load && at <= at_limit) {
+        QUILLOW_CHECK(b.avail >= 8 && b.avail <= 63);
         HuffmanRun run = table[b.held >> (64 - HUFFMAN_RUN_TABLE_BITS)];
         refill(b, bytes);
         HuffmanRun taken = 0;
@@ -253,7 +252,7 @@ unsigned run_hot(HeldBits& bits, const std::uint8_t* bytes, const HuffmanRun* ta
             run = table[b.held >> (64 - HUFFMAN_RUN_TABLE_BITS)];
         }
         b.avail -= taken & HUFFMAN_RUN_TAKEN_MASK;
-        if (run == 0 || b.next > last_load || at > at_limit) break;  // a code longer than the table, or an end near
+        if (run == 0) break;  // a code longer than the table
     }
     bits = b;
     return static_cast<unsigned>(at - buffer);

@@ -133,11 +133,18 @@ DecodeRun run_decode(const std::vector<DecodeScript>& forks, bool literal_only) 
             return run;
         }
         run.events.push_back(record_of(*state, script.method, false));
-        std::uint8_t chunk[512];
+        // A call writes its n bytes and nothing past them: the rest of the
+        // chunk (and 32 bytes more) keeps a pattern the decoders never see.
+        constexpr std::size_t CANARY = 32;
+        std::uint8_t chunk[512 + CANARY];
         for (std::size_t call = 0; call < script.chunks.size(); ++call) {
             const std::uint16_t n = script.chunks[call];
+            std::fill(std::begin(chunk), std::end(chunk), std::uint8_t{0xA5});
             const Status status = decode_bytes(*state, script.method, chunk, n);
             const std::string head = "call " + std::to_string(call) + " n=" + std::to_string(n);
+            const auto past = std::find_if(chunk + n, std::end(chunk), [](std::uint8_t b) { return b != 0xA5; });
+            if (past != std::end(chunk))
+                run.events.push_back(head + " wrote past n, at " + std::to_string(past - chunk));
             if (!status.ok) {
                 // A failed call's buffer is never written out: only the code counts.
                 run.events.push_back(head + " failed " + std::to_string(status.code));
