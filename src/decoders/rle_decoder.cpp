@@ -172,6 +172,7 @@ template <class Scan>
         while (from <= from_limit && out <= out_limit) {
             std::uint64_t mask = Scan::escapes(from);
             if (mask == 0) {
+                QUILLOW_CHECK(from + SIZE <= p.from_end && out + SIZE <= p.out_end);
                 Scan::copy(out, from);
                 from += SIZE;
                 out += SIZE;
@@ -182,7 +183,7 @@ template <class Scan>
             do {
                 const auto at = static_cast<unsigned>(std::countr_zero(mask));
                 const std::uint8_t* const escape = block + at;
-                QUILLOW_CHECK(from <= escape && escape + 1 < p.from_end && out <= out_limit);
+                QUILLOW_CHECK(from <= escape && escape + 1 < p.from_end && from + SIZE <= p.from_end && out <= out_limit);
                 Scan::copy(out, from);  // the plain bytes [from, escape)
                 out += escape - from;
                 last = escape != from ? escape[-1] : last;
