@@ -134,6 +134,8 @@ inline std::uint64_t load_be64(const std::uint8_t* at) {
 // The literal walk from node on, a bit at a time.
 Result<std::uint8_t> walk_from(const HuffmanDecoder& d, ArchiveInput& in, const HuffmanNode* node) {
     while (node->kind == HUFFMAN_INNER) {
+        // Entry: start succeeded, so every inner node has both children.
+        QUILLOW_CHECK(node->child0 < HUFFMAN_POOL_SIZE && node->child1 < HUFFMAN_POOL_SIZE);
         const Result<std::uint8_t> bit = next_input_bit(in);
         if (!bit.ok) return bit;
         node = &d.node_pool[bit.value != 0 ? node->child1 : node->child0];
@@ -164,7 +166,8 @@ constexpr unsigned HELD = 56;  // bits counted at least after a refill that load
 // number and put behind the bits counted, and next moves on by the bytes
 // that went in whole, leaving 56 to 63 bits counted.
 // Entry: avail <= 63 and next + 8 <= count.
-inline void refill(HeldBits& b, const std::uint8_t* bytes) {
+inline void refill(HeldBits& b, const std::uint8_t* bytes, unsigned count) {
+    QUILLOW_CHECK(b.avail <= 63 && b.next + LOAD <= count);
     b.held |= load_be64(bytes + b.next) >> b.avail;
     b.next += (63 - b.avail) / 8;
     b.avail |= HELD;
@@ -174,7 +177,7 @@ inline void refill(HeldBits& b, const std::uint8_t* bytes) {
 // load, else the bytes left one at a time, as far as they fit.
 inline void refill_near_end(HeldBits& b, const std::uint8_t* bytes, unsigned count) {
     if (b.avail <= 63 && b.next + LOAD <= count) {
-        refill(b, bytes);
+        refill(b, bytes, count);
         return;
     }
     while (b.avail <= 64 - 8 && b.next < count) {
@@ -231,9 +234,9 @@ unsigned run_hot(HeldBits& bits, const std::uint8_t* bytes, const HuffmanRun* ta
     // follows it is off the chain. Putting bits in below the top 12 leaves
     // those unchanged.
     while (b.next <= last_load && at <= at_limit) {
-        QUILLOW_CHECK(b.avail >= 8 && b.avail <= 63);
+        QUILLOW_CHECK(b.avail >= 8 && b.avail <= 63 && at + ROOM <= buffer + n);
         HuffmanRun run = table[b.held >> (64 - HUFFMAN_RUN_TABLE_BITS)];
-        refill(b, bytes);
+        refill(b, bytes, count);
         HuffmanRun taken = 0;
         for (unsigned k = 0;;) {
             // The 4th byte stored is the count's: written over later.
@@ -273,6 +276,7 @@ unsigned run_tail(HeldBits& b, const HuffmanDecoder& d, const std::uint8_t* byte
         if (b.avail >= HUFFMAN_RUN_TABLE_BITS && out + HUFFMAN_RUN_MAX <= n) {
             const HuffmanRun run = d.runs[pattern];
             if (run != 0) {
+                QUILLOW_CHECK(out + (run >> HUFFMAN_RUN_COUNT_AT) <= n && (run & HUFFMAN_RUN_TAKEN_MASK) <= b.avail);
                 for (unsigned i = 0; i < (run >> HUFFMAN_RUN_COUNT_AT); ++i)
                     buffer[out + i] = static_cast<std::uint8_t>(run >> (HUFFMAN_RUN_BYTES_AT + 8 * i));
                 out += run >> HUFFMAN_RUN_COUNT_AT;
@@ -282,6 +286,7 @@ unsigned run_tail(HeldBits& b, const HuffmanDecoder& d, const std::uint8_t* byte
         }
         const HuffmanEntry entry = d.lookup[pattern];
         if (entry.bits == 0 || entry.bits > b.avail) break;
+        QUILLOW_CHECK(out < n);
         buffer[out++] = entry.value;
         b.take(entry.bits);
     }
@@ -337,6 +342,7 @@ Status HuffmanDecoder::decode(ArchiveInput& in, std::uint8_t* buffer, std::uint1
     }
     const std::uint8_t* const bytes = in.input_buffer.data();
     const auto put_back = [&](unsigned pos) {
+        QUILLOW_CHECK(pos >= 1 && pos <= in.input_count * 8u);
         const unsigned last = pos - 1;  // the last bit taken; pos >= 1 while the state is of that form
         in.input_index = static_cast<std::uint16_t>(last / 8 + 1);
         in.bit_byte = bytes[last / 8];
@@ -361,6 +367,7 @@ Status HuffmanDecoder::decode(ArchiveInput& in, std::uint8_t* buffer, std::uint1
                 const HuffmanNode* node = &node_pool[lookup[bits.held >> (64 - HUFFMAN_TABLE_BITS)].node];
                 pos += HUFFMAN_TABLE_BITS;
                 while (node->kind == HUFFMAN_INNER && pos < end) {
+                    QUILLOW_CHECK(node->child0 < HUFFMAN_POOL_SIZE && node->child1 < HUFFMAN_POOL_SIZE);
                     const unsigned bit = (bytes[pos / 8] >> (7 - pos % 8)) & 1u;
                     node = &node_pool[bit != 0 ? node->child1 : node->child0];
                     ++pos;

@@ -148,6 +148,13 @@ template <bool Growing, unsigned width>
         const int by_buffer = (static_cast<int>(INPUT_BLOCK - LZW_GROUP_SPAN) - first_group) / static_cast<int>(width);
         groups = std::max(0, std::min(by_count, by_buffer));
     }
+    // Entry (see above): old_code below next_free and trusted, no CLEAR
+    // pending, no width change due, and the width the one the run is for.
+    QUILLOW_CHECK(run.old_code < run.next_free && d.strings[run.old_code].length() != 0 && run.next_free > LZW_CLEAR &&
+                  run.next_free <= run.max_code && run.code_width == width &&
+                  (run.next_free < LZW_TABLE_SIZE) == Growing);
+    // The 4-byte loads stay in the array the group lies in.
+    const std::uint8_t* const input_end = in_buffer ? in.input_buffer.data() + INPUT_BLOCK : d.code_group.data() + LZW_GROUP_SPAN;
     int position = first_group * 8 + run.bit_offset;  // bit of input where the next code begins
     // group_bits is 7 * width + 1 for a whole group, as every group in the
     // buffer is.
@@ -215,7 +222,8 @@ template <bool Growing, unsigned width>
     // The code at bit `at`, read with one 4-byte load. Entry: the group of
     // at lies in the span of bytes the bound allows (see LZW_GROUP_SPAN).
     const auto take_at = [&]() -> bool {
-        QUILLOW_CHECK(at / 8 + 4 <= static_cast<unsigned>(first_group) + static_cast<unsigned>(groups) * width + LZW_GROUP_SPAN);
+        QUILLOW_CHECK(at / 8 + 4 <= static_cast<unsigned>(first_group) + static_cast<unsigned>(groups) * width + LZW_GROUP_SPAN &&
+                      input + at / 8 + 4 <= input_end);
         const unsigned code = (load_low<std::uint32_t>(input + (at >> 3)) >> (at & 7)) & code_mask;
         at += width;
         return take(code);
@@ -225,6 +233,7 @@ template <bool Growing, unsigned width>
     // first code left; at moves past the codes read.
     const auto take_group = [&]<unsigned... J>(std::integer_sequence<unsigned, J...>) -> bool {
         const std::uint8_t* const group = input + at / 8;
+        QUILLOW_CHECK((at - static_cast<unsigned>(first_group) * 8) % (8 * width) == 0 && group + 7 * width / 8 + 4 <= input_end);
         unsigned read = 0;
         const bool all = ((++read, take((load_low<std::uint32_t>(group + J * width / 8) >> (J * width % 8)) & code_mask)) && ...);
         at += read * width;
@@ -298,6 +307,8 @@ Status decode_fast(LzwDecoder& d, ByteStack& stack, ArchiveInput& in, std::uint8
                 r.load(d);
             }
         }
+        QUILLOW_CHECK(r.bit_offset >= 0 && r.bit_offset / 8 + 4 <= LZW_GROUP_SPAN &&
+                      (r.group == d.code_group.data() || r.group + LZW_GROUP_SPAN <= in.input_buffer.data() + INPUT_BLOCK));
         const std::uint32_t bits = load_low<std::uint32_t>(r.group + (r.bit_offset >> 3));
         const auto code = static_cast<std::uint16_t>((bits >> (r.bit_offset & 7)) & r.code_mask);
         r.bit_offset += static_cast<int>(r.code_width);
@@ -310,6 +321,7 @@ Status decode_fast(LzwDecoder& d, ByteStack& stack, ArchiveInput& in, std::uint8
     unsigned pending = NO_CODE;  // a code the steady run read and left to the general loop
     std::uint8_t* const end = buffer + n;
     for (;;) {
+        QUILLOW_CHECK(written < n && stack.depth == 0);
         // One call of next_code, in a loop for the code after a CLEAR (not
         // tested for CLEAR again), so that it is inlined once.
         unsigned code = pending;

@@ -34,6 +34,8 @@ static_assert(next_width(13, 16384, 256, true).code_width == LZW_MIN_WIDTH);
 
 // The description of p's string followed by the byte c.
 inline LzwString extend(const LzwString& from, std::uint16_t p, std::uint64_t c) {
+    // Entry: from is trusted, and a string of 16129 bytes is never extended.
+    QUILLOW_CHECK(from.length() != 0 && from.length() <= LZW_LONGEST_WALK);
     // One more byte, the same first byte. When p's string is a whole number
     // of blocks, c begins a new tail and the link becomes p itself; else c
     // joins the tail. Chosen without a branch (a mask), as it changes with

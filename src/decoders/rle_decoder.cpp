@@ -58,6 +58,7 @@ void escaped(RleDecoder& d, std::uint8_t count, std::uint8_t* buffer, std::uint1
 // One step of the literal decoder: a byte, or an escape with its count.
 // Entry: written < n and repeat_pending is 0.
 Status literal_step(RleDecoder& d, ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n, std::uint16_t& written) {
+    QUILLOW_CHECK(written < n && d.repeat_pending == 0);
     const Result<std::uint8_t> b = next_input_byte(in);
     if (!b.ok) return b.status();
     if (b.value != RLE_ESCAPE) {
@@ -183,7 +184,8 @@ template <class Scan>
             do {
                 const auto at = static_cast<unsigned>(std::countr_zero(mask));
                 const std::uint8_t* const escape = block + at;
-                QUILLOW_CHECK(from <= escape && escape + 1 < p.from_end && from + SIZE <= p.from_end && out <= out_limit);
+                QUILLOW_CHECK(from <= escape && escape + 1 < p.from_end && from + SIZE <= p.from_end &&
+                              out + (escape - from) + SIZE <= p.out_end);
                 Scan::copy(out, from);  // the plain bytes [from, escape)
                 out += escape - from;
                 last = escape != from ? escape[-1] : last;
@@ -193,6 +195,7 @@ template <class Scan>
                     *out++ = RLE_ESCAPE;
                     last = RLE_ESCAPE;
                 } else if (count - 1u <= static_cast<unsigned>(SIZE)) {
+                    QUILLOW_CHECK(out + SIZE <= p.out_end);
                     Scan::fill(out, last);
                     out += count - 1u;
                 } else {
@@ -245,6 +248,7 @@ void run_words(RlePointers& p, RleDecoder& d) {
         q.from += at;
         q.out += at;
         // Entry: out < out_end and *from is an escape.
+        QUILLOW_CHECK(q.out < q.out_end && *q.from == RLE_ESCAPE);
         if (q.from_end - q.from < 2) break;  // its count byte is in the next block
         const std::uint8_t count = q.from[1];
         q.from += 2;
@@ -339,6 +343,7 @@ Status RleDecoder::decode(ArchiveInput& in, std::uint8_t* buffer, std::uint16_t 
     RlePointers p{nullptr, nullptr, buffer + written, buffer + n, last_byte};
     // Entry: repeat_pending is 0 whenever out < out_end.
     while (p.out < p.out_end) {
+        QUILLOW_CHECK(repeat_pending == 0);
         p.from = in.input_buffer.data() + in.input_index;
         p.from_end = in.input_buffer.data() + in.input_count;
 #if QUILLOW_RLE_AVX2
