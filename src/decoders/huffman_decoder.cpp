@@ -3,7 +3,6 @@
 #include <bit>
 #include <cstring>
 
-#include "decoders/input_fast.h"
 #include "platform/check.h"
 
 namespace quillow {
@@ -65,14 +64,14 @@ Status read_tree(HuffmanDecoder& d, ArchiveInput& in) {
     return Status::success();
 }
 
-// Fills the lookup table from the tree: a leaf at depth k (1..10) takes the
-// 2^(10 - k) patterns that begin with its code; an inner node at depth 10
+// Fills the lookup table from the tree: a leaf at depth k (1..12) takes the
+// 2^(12 - k) patterns that begin with its code; an inner node at depth 12
 // takes its one pattern. Depth-first with an explicit stack of at most one
-// pending bit-1 child per level: 10 entries.
+// pending bit-1 child per level: 12 entries (HUFFMAN_PENDING_SIZE).
 void build_lookup(HuffmanDecoder& d) {
     struct Pending {
         std::uint16_t node;
-        std::uint16_t depth;    // bits taken to reach node, 1..10
+        std::uint16_t depth;    // bits taken to reach node, 1..12
         std::uint16_t pattern;  // those bits, the first the most significant
     };
     std::array<Pending, HUFFMAN_PENDING_SIZE> pending;

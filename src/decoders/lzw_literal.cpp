@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "decoders/input_fast.h"
 #include "decoders/lzw_table.h"
 #include "runtime/dos_file.h"
 #include "runtime/format.h"

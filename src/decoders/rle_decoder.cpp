@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "decoders/input_fast.h"
-
 #include "platform/check.h"
 
 #if defined(__SSE2__)
