@@ -216,8 +216,95 @@ template <class Scan>
     p.last = last;
 }
 
+// Copies n (0 to 64) bytes, nothing beside them: two stores of a power of
+// two that overlap when n is not one.
+inline void copy_up_to_64(std::uint8_t* to, const std::uint8_t* from, unsigned n) {
+    const auto pair = [&](auto word) {
+        constexpr unsigned W = sizeof word;
+        std::memcpy(&word, from, W);
+        std::memcpy(to, &word, W);
+        std::memcpy(&word, from + n - W, W);
+        std::memcpy(to + n - W, &word, W);
+    };
+    struct Block16 { std::uint64_t a, b; };
+    struct Block32 { Block16 a, b; };
+    if (n >= 32) pair(Block32{});
+    else if (n >= 16) pair(Block16{});
+    else if (n >= 8) pair(std::uint64_t{});
+    else if (n >= 4) pair(std::uint32_t{});
+    else if (n >= 2) pair(std::uint16_t{});
+    else if (n == 1) to[0] = from[0];
+}
+
+// The ends, where run_blocks stops, exactly: steps of SIZE bytes over a
+// copy of the next bytes delivered (zeros past them: no escape) and into a
+// scratch output, so that nothing is read past the bytes delivered and
+// nothing written past the call's n; a step takes its plain bytes as far as
+// the room and the bytes delivered go. Runs until the chunk is full, a run
+// is cut off by its end (the rest waits), or the input needs a refill (every
+// byte delivered taken, or an escape whose count byte is not delivered).
+template <class Scan>
+[[gnu::always_inline]] inline void run_exact(RlePointers& p, RleDecoder& d) {
+    constexpr std::ptrdiff_t SIZE = Scan::SIZE;
+    constexpr std::ptrdiff_t SPAN = 2 * SIZE;  // bytes of each side a round takes at most
+    std::uint8_t in[SPAN + SIZE];              // the bytes delivered, then zeros: a block from any byte taken
+    std::uint8_t out[SPAN + 256];              // and a fill or a run of 254 past the last byte made
+    while (p.out < p.out_end && p.from < p.from_end) {
+        const auto in_n = static_cast<unsigned>(std::min(p.from_end - p.from, SPAN));
+        const auto room = static_cast<unsigned>(p.out_end - p.out);
+        const unsigned out_n = std::min(room, static_cast<unsigned>(SPAN));  // plain bytes this round; a run may go on to room
+        copy_up_to_64(in, p.from, in_n);
+        std::memset(in + in_n, 0, SIZE);  // a block from any byte taken: zeros after the last
+        unsigned taken = 0;
+        unsigned made = 0;
+        bool refill = false;  // an escape whose count byte is not delivered
+        while (made < out_n && taken < in_n) {
+            const auto at = static_cast<unsigned>(std::countr_zero(Scan::escapes(in + taken) | std::uint64_t{1} << SIZE));
+            const unsigned plain = std::min({at, in_n - taken, out_n - made});
+            QUILLOW_CHECK(taken + SIZE <= sizeof in && made + SIZE <= sizeof out);
+            Scan::copy(out + made, in + taken);
+            if (plain != 0) p.last = in[taken + plain - 1];
+            made += plain;
+            taken += plain;
+            if (made == out_n || taken == in_n) break;
+            if (at == static_cast<unsigned>(SIZE)) continue;  // no escape in this block
+            // The escape at taken.
+            if (taken + 1 == in_n) {
+                refill = true;
+                break;
+            }
+            const unsigned count = in[taken + 1];
+            taken += 2;
+            if (count == 0) {
+                out[made++] = RLE_ESCAPE;
+                p.last = RLE_ESCAPE;
+                continue;
+            }
+            const unsigned run = count - 1u;
+            const unsigned k = std::min(run, room - made);
+            QUILLOW_CHECK(made + k <= sizeof out && made + SIZE <= sizeof out);
+            if (k <= static_cast<unsigned>(SIZE)) {
+                Scan::fill(out + made, p.last);
+            } else {
+                std::memset(out + made, p.last, k);
+            }
+            made += k;
+            d.repeat_pending = static_cast<std::uint16_t>(run - k);
+            if (d.repeat_pending != 0) break;
+        }
+        copy_up_to_64(p.out, out, made <= 64 ? made : 0);
+        if (made > 64) std::memcpy(p.out, out, made);
+        p.out += made;
+        p.from += taken;
+        if (refill || d.repeat_pending != 0) break;
+    }
+}
+
 #if QUILLOW_RLE_AVX2
-[[gnu::target("avx2"), gnu::noinline]] void run_blocks_avx2(RlePointers& p, RleDecoder& d) { run_blocks<Avx2Scan>(p, d); }
+[[gnu::target("avx2"), gnu::noinline]] void run_avx2(RlePointers& p, RleDecoder& d) {
+    run_blocks<Avx2Scan>(p, d);
+    if (d.repeat_pending == 0) run_exact<Avx2Scan>(p, d);
+}
 #endif
 
 // Eight bytes a step on a little-endian host, the 64-bit form: a byte of
@@ -344,14 +431,23 @@ Status RleDecoder::decode(ArchiveInput& in, std::uint8_t* buffer, std::uint16_t 
         QUILLOW_CHECK(repeat_pending == 0);
         p.from = in.input_buffer.data() + in.input_index;
         p.from_end = in.input_buffer.data() + in.input_count;
+        // The widest form this build and processor have, each with its own
+        // exact ends; the 8-byte and byte forms end with the byte loop.
 #if QUILLOW_RLE_AVX2
-        if (use_avx2) run_blocks_avx2(p, *this);
+        if (use_avx2) {
+            run_avx2(p, *this);
+        } else
 #endif
 #if defined(__SSE2__)
-        if (use_sse2 && repeat_pending == 0) run_blocks<Sse2Scan>(p, *this);
+        if (use_sse2) {
+            run_blocks<Sse2Scan>(p, *this);
+            if (repeat_pending == 0) run_exact<Sse2Scan>(p, *this);
+        } else
 #endif
-        if (use_words && repeat_pending == 0) run_words(p, *this);
-        if (repeat_pending == 0) run_bytes(p, *this);
+        {
+            if (use_words) run_words(p, *this);
+            if (repeat_pending == 0) run_bytes(p, *this);
+        }
         in.input_index = static_cast<std::uint16_t>(p.from - in.input_buffer.data());
         if (p.out == p.out_end) break;
         // A refill, or an escape whose count byte lies past the buffer.
