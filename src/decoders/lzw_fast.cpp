@@ -5,7 +5,6 @@
 // decoder's (lzw_literal.h), so the record matches it at every call boundary.
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 #include "decoders/lzw_decoder.h"
 #include "decoders/lzw_literal.h"
@@ -179,8 +178,10 @@ template <bool Growing, unsigned width>
     LzwString prev = Growing ? strings[old_code] : LzwString{};  // trusted, old_code < next_free (see the caller)
     unsigned pending = NO_CODE;
     // One code read and, unless it is left to the general loop (pending),
-    // written and entered; false when it was left.
-    const auto take = [&](unsigned code) -> bool {
+    // written and entered; false when it was left. The steps are inlined
+    // wherever they are used, so that the state they share stays in
+    // registers (a call would keep it in memory).
+    const auto take = [&](unsigned code) __attribute__((always_inline)) -> bool {
         LzwString s = strings[code];
         if constexpr (Growing) {
             if (code >= next_free) {
@@ -221,32 +222,15 @@ template <bool Growing, unsigned width>
     };
     // The code at bit `at`, read with one 4-byte load. Entry: the group of
     // at lies in the span of bytes the bound allows (see LZW_GROUP_SPAN).
-    const auto take_at = [&]() -> bool {
+    const auto take_at = [&]() __attribute__((always_inline)) -> bool {
         QUILLOW_CHECK(at / 8 + 4 <= static_cast<unsigned>(first_group) + static_cast<unsigned>(groups) * width + LZW_GROUP_SPAN &&
                       input + at / 8 + 4 <= input_end);
         const unsigned code = (load_low<std::uint32_t>(input + (at >> 3)) >> (at & 7)) & code_mask;
         at += width;
         return take(code);
     };
-    // A whole group of 8 codes, each at a bit offset known at compile time
-    // (a load, a shift and a mask, no arithmetic on at), stopping at the
-    // first code left; at moves past the codes read.
-    const auto take_group = [&]<unsigned... J>(std::integer_sequence<unsigned, J...>) -> bool {
-        const std::uint8_t* const group = input + at / 8;
-        QUILLOW_CHECK((at - static_cast<unsigned>(first_group) * 8) % (8 * width) == 0 && group + 7 * width / 8 + 4 <= input_end);
-        unsigned read = 0;
-        const bool all = ((++read, take((load_low<std::uint32_t>(group + J * width / 8) >> (J * width % 8)) & code_mask)) && ...);
-        at += read * width;
-        return all;
-    };
-    constexpr unsigned GROUP_BITS = 8 * width;
-    const auto group_base = static_cast<unsigned>(first_group) * 8;  // groups begin at group_base + k * GROUP_BITS
-    bool going = true;
-    // Codes one at a time up to the next group's start, then whole groups
-    // that end by the bound, then one at a time up to the bound.
-    while (going && at < stop && (at - group_base) % GROUP_BITS != 0) going = take_at();
-    while (going && at + GROUP_BITS <= stop) going = take_group(std::make_integer_sequence<unsigned, 8>{});
-    while (going && at < stop) going = take_at();
+    while (at < stop && take_at()) {
+    }
     position = static_cast<int>(at);
     if constexpr (!Growing) prev = strings[old_code];
 
