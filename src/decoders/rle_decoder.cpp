@@ -261,7 +261,7 @@ template <class Scan>
         while (made < out_n && taken < in_n) {
             const auto at = static_cast<unsigned>(std::countr_zero(Scan::escapes(in + taken) | std::uint64_t{1} << SIZE));
             const unsigned plain = std::min({at, in_n - taken, out_n - made});
-            QUILLOW_CHECK(taken + SIZE <= sizeof in && made + SIZE <= sizeof out);
+            QUILLOW_CHECK(taken + static_cast<std::size_t>(SIZE) <= sizeof in && made + static_cast<std::size_t>(SIZE) <= sizeof out);
             Scan::copy(out + made, in + taken);
             if (plain != 0) p.last = in[taken + plain - 1];
             made += plain;
@@ -282,7 +282,7 @@ template <class Scan>
             }
             const unsigned run = count - 1u;
             const unsigned k = std::min(run, room - made);
-            QUILLOW_CHECK(made + k <= sizeof out && made + SIZE <= sizeof out);
+            QUILLOW_CHECK(made + k <= sizeof out && made + static_cast<std::size_t>(SIZE) <= sizeof out);
             if (k <= static_cast<unsigned>(SIZE)) {
                 Scan::fill(out + made, p.last);
             } else {
