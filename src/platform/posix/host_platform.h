@@ -31,7 +31,7 @@ public:
     // and, as the reference, the direct mapping of one host call per request.
     HostPlatform(const char* root, int input_fd, int output_fd, int screen_fd, const HostFileCalls& calls,
                  FileMapping mapping);
-    ~HostPlatform() override;
+    ~HostPlatform();
     HostPlatform(const HostPlatform&) = delete;
     HostPlatform& operator=(const HostPlatform&) = delete;
 
