@@ -54,10 +54,16 @@ inline std::uint16_t crc16_update_sliced(std::uint16_t crc, const std::uint8_t* 
     return crc16_update_bytewise(crc, bytes, count);
 }
 
-// Carry-less multiplication folds 64 bytes a step (x86 processors that have
-// it; see crc16.cpp). Callers check crc16_folding_available first.
-bool crc16_folding_available();
-std::uint16_t crc16_update_folded(std::uint16_t crc, const std::uint8_t* bytes, std::uint32_t count);
+// The forms of the CRC: carry-less multiplication folding the text 512
+// bits a step in 128-bit registers (x86 processors that have PCLMULQDQ),
+// 1024 or 2048 bits a step in 256- or 512-bit registers (VPCLMULQDQ, with
+// AVX2 or AVX-512), each ending in carry-less products alone; or the slices
+// (any processor). `best` is the widest this processor and build have,
+// found once at start-up; tests ask for each form in turn.
+enum class Crc16Form : std::uint8_t { best, clmul512, clmul256, clmul128, sliced };
+bool crc16_form_available(Crc16Form form);
+// crc16_update in the form asked for, which must be available.
+std::uint16_t crc16_update_in(Crc16Form form, std::uint16_t crc, const std::uint8_t* bytes, std::uint32_t count);
 
 // The same results as crc16_update_bytewise, by the fastest form this
 // processor has; callers may feed a text in pieces. Every expanded byte of

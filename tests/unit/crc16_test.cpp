@@ -22,7 +22,18 @@ struct NamedForm {
 // The forms this processor can run; crc16_update is whichever it picks.
 std::vector<NamedForm> fast_forms() {
     std::vector<NamedForm> forms{{"sliced", crc16_update_sliced}, {"update", crc16_update}};
-    if (crc16_folding_available()) forms.push_back({"folded", crc16_update_folded});
+    if (crc16_form_available(Crc16Form::clmul128))
+        forms.push_back({"clmul128", [](std::uint16_t crc, const std::uint8_t* bytes, std::uint32_t count) {
+                             return crc16_update_in(Crc16Form::clmul128, crc, bytes, count);
+                         }});
+    if (crc16_form_available(Crc16Form::clmul256))
+        forms.push_back({"clmul256", [](std::uint16_t crc, const std::uint8_t* bytes, std::uint32_t count) {
+                             return crc16_update_in(Crc16Form::clmul256, crc, bytes, count);
+                         }});
+    if (crc16_form_available(Crc16Form::clmul512))
+        forms.push_back({"clmul512", [](std::uint16_t crc, const std::uint8_t* bytes, std::uint32_t count) {
+                             return crc16_update_in(Crc16Form::clmul512, crc, bytes, count);
+                         }});
     return forms;
 }
 
@@ -43,15 +54,16 @@ TEST(Crc16, ReferenceIsTheBitwiseDefinition) {
     }
 }
 
-// Lengths 0..600 pass every multiple of 8, 16 and 64 and a whole 512-byte
-// chunk; 17 alignments cover every place of the start in a 16-byte load;
+// Lengths 0..1100 pass every multiple of 8, 16, 32 and 64, a whole 512-byte
+// chunk and two or more steps of every folding form (64, 128 and 256 bytes
+// a step); 17 alignments cover every place of the start in a 16-byte load;
 // the remainders carried in include all-ones and a single high bit.
 TEST(Crc16, FastFormsAgreeWithTheReferenceAtEveryLengthAndAlignment) {
-    const Bytes data = random_bytes(700, 7);
+    const Bytes data = random_bytes(1200, 7);
     const std::vector<NamedForm> forms = fast_forms();
     for (const std::uint16_t start_crc : {std::uint16_t{0}, std::uint16_t{0xFFFF}, std::uint16_t{0x8000}})
         for (std::size_t start = 0; start <= 16; ++start)
-            for (std::uint32_t length = 0; length <= 600; ++length) {
+            for (std::uint32_t length = 0; length <= 1100; ++length) {
                 const std::uint16_t expected = crc16_update_bytewise(start_crc, data.data() + start, length);
                 for (const NamedForm& f : forms)
                     ASSERT_EQ(f.form(start_crc, data.data() + start, length), expected)
