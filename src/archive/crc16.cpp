@@ -195,28 +195,44 @@ QUILLOW_CLMUL_512 inline __m512i load_512(const std::uint8_t* bytes) {
     return _mm512_loadu_si512(reinterpret_cast<const void*>(bytes));
 }
 
-QUILLOW_CLMUL_512 std::uint16_t folded_512(std::uint16_t crc, const std::uint8_t* bytes, std::uint32_t count) {
-    constexpr std::uint32_t W = 64;
-    if (count < 4 * W) return folded_256(crc, bytes, count);
+constexpr std::uint32_t W_512 = 64;
+
+// Four registers of W bytes: the remainders of the text so far.
+struct Folds512 {
+    __m512i a0, a1, a2, a3;
+};
+
+QUILLOW_CLMUL_512 inline Folds512 first_step_512(std::uint16_t crc, const std::uint8_t* bytes) {
+    constexpr std::uint32_t W = W_512;
+    return {_mm512_xor_si512(load_512(bytes), _mm512_zextsi128_si512(_mm_cvtsi32_si128(crc))), load_512(bytes + W),
+            load_512(bytes + 2 * W), load_512(bytes + 3 * W)};
+}
+
+// The registers moved on by every whole step of 4W bytes; the bytes left.
+QUILLOW_CLMUL_512 inline std::uint32_t fold_steps_512(Folds512& f, const std::uint8_t*& bytes, std::uint32_t count) {
+    constexpr std::uint32_t W = W_512;
     const __m512i by_4w = constants_512(fold_by(4 * W * 8));
-    __m512i a0 = _mm512_xor_si512(load_512(bytes), _mm512_zextsi128_si512(_mm_cvtsi32_si128(crc)));
-    __m512i a1 = load_512(bytes + W);
-    __m512i a2 = load_512(bytes + 2 * W);
-    __m512i a3 = load_512(bytes + 3 * W);
-    bytes += 4 * W;
-    count -= 4 * W;
     for (; count >= 4 * W; count -= 4 * W, bytes += 4 * W) {
-        a0 = fold_512(a0, by_4w, load_512(bytes));
-        a1 = fold_512(a1, by_4w, load_512(bytes + W));
-        a2 = fold_512(a2, by_4w, load_512(bytes + 2 * W));
-        a3 = fold_512(a3, by_4w, load_512(bytes + 3 * W));
+        f.a0 = fold_512(f.a0, by_4w, load_512(bytes));
+        f.a1 = fold_512(f.a1, by_4w, load_512(bytes + W));
+        f.a2 = fold_512(f.a2, by_4w, load_512(bytes + 2 * W));
+        f.a3 = fold_512(f.a3, by_4w, load_512(bytes + 3 * W));
     }
+    return count;
+}
+
+// The four registers joined into one (by parallel folds of 3W, 2W and W bytes).
+QUILLOW_CLMUL_512 inline __m512i join_512(const Folds512& f) {
+    constexpr std::uint32_t W = W_512;
     const __m512i zero = _mm512_setzero_si512();
-    __m512i x = xor3(fold_512(a0, constants_512(fold_by(3 * W * 8)), a3),
-                     fold_512(a1, constants_512(fold_by(2 * W * 8)), zero),
-                     fold_512(a2, constants_512(fold_by(W * 8)), zero));
-    const __m512i by_w = constants_512(fold_by(W * 8));
-    for (; count >= W; count -= W, bytes += W) x = fold_512(x, by_w, load_512(bytes));
+    return xor3(fold_512(f.a0, constants_512(fold_by(3 * W * 8)), f.a3),
+                fold_512(f.a1, constants_512(fold_by(2 * W * 8)), zero),
+                fold_512(f.a2, constants_512(fold_by(W * 8)), zero));
+}
+
+// The register's four lanes joined into 128 bits.
+QUILLOW_CLMUL_512 inline __m128i lanes_512(__m512i x) {
+    const __m512i zero = _mm512_setzero_si512();
     // Lanes 0, 1 and 2 moved on by 384, 256 and 128 bits onto lane 3.
     const FoldBy f384 = fold_by(384), f256 = fold_by(256);
     const __m512i by_lane = _mm512_set_epi64(0, 0, static_cast<long long>(FOLD_128.high), static_cast<long long>(FOLD_128.low),
@@ -224,10 +240,50 @@ QUILLOW_CLMUL_512 std::uint16_t folded_512(std::uint16_t crc, const std::uint8_t
                                              static_cast<long long>(f384.high), static_cast<long long>(f384.low));
     const __m512i moved = fold_512(x, by_lane, zero);  // lane 3 comes out 0
     // Zero-masked extractions: GCC 12's plain ones warn of an undefined operand.
-    const __m128i joined = _mm_xor_si128(
+    return _mm_xor_si128(
         _mm_xor_si128(_mm512_maskz_extracti32x4_epi32(0xF, moved, 0), _mm512_maskz_extracti32x4_epi32(0xF, moved, 1)),
         _mm_xor_si128(_mm512_maskz_extracti32x4_epi32(0xF, moved, 2), _mm512_maskz_extracti32x4_epi32(0xF, x, 3)));
-    return finish(joined, bytes, count);
+}
+
+QUILLOW_CLMUL_512 std::uint16_t folded_512(std::uint16_t crc, const std::uint8_t* bytes, std::uint32_t count) {
+    constexpr std::uint32_t W = W_512;
+    if (count < 4 * W) return folded_256(crc, bytes, count);
+    Folds512 f = first_step_512(crc, bytes);
+    bytes += 4 * W;
+    count = fold_steps_512(f, bytes, count - 4 * W);
+    __m512i x = join_512(f);
+    const __m512i by_w = constants_512(fold_by(W * 8));
+    for (; count >= W; count -= W, bytes += W) x = fold_512(x, by_w, load_512(bytes));
+    return finish(lanes_512(x), bytes, count);
+}
+
+// The stream's pieces of whole steps: the registers come from the state
+// (or, at the first such piece, from the text and the CRC so far) and go
+// back to it.
+QUILLOW_CLMUL_512 void stream_steps_512(std::uint8_t* state, bool folding, std::uint16_t crc,
+                                        const std::uint8_t* bytes, std::uint32_t count) {
+    constexpr std::uint32_t W = W_512;
+    Folds512 f;
+    if (folding) {
+        f = {_mm512_load_si512(state), _mm512_load_si512(state + W), _mm512_load_si512(state + 2 * W),
+             _mm512_load_si512(state + 3 * W)};
+    } else {
+        f = first_step_512(crc, bytes);
+        bytes += 4 * W;
+        count -= 4 * W;
+    }
+    (void)fold_steps_512(f, bytes, count);
+    _mm512_store_si512(state, f.a0);
+    _mm512_store_si512(state + W, f.a1);
+    _mm512_store_si512(state + 2 * W, f.a2);
+    _mm512_store_si512(state + 3 * W, f.a3);
+}
+
+QUILLOW_CLMUL_512 std::uint16_t stream_value_512(const std::uint8_t* state) {
+    constexpr std::uint32_t W = W_512;
+    const Folds512 f{_mm512_load_si512(state), _mm512_load_si512(state + W), _mm512_load_si512(state + 2 * W),
+                     _mm512_load_si512(state + 3 * W)};
+    return reduce(lanes_512(join_512(f)));
 }
 
 // Asked once, as the program starts (a static local would need the C++
@@ -277,5 +333,28 @@ std::uint16_t crc16_update_in(Crc16Form, std::uint16_t crc, const std::uint8_t* 
 std::uint16_t crc16_update(std::uint16_t crc, const std::uint8_t* bytes, std::uint32_t count) {
     return crc16_update_in(Crc16Form::best, crc, bytes, count);
 }
+
+#if QUILLOW_CRC16_FOLDING
+
+void Crc16Stream::update(const std::uint8_t* bytes, std::uint32_t count) {
+    constexpr std::uint32_t STEP = 4 * W_512;
+    if (best_found == Crc16Form::clmul512 && count != 0 && count % STEP == 0) {
+        stream_steps_512(folded_, folding_, crc_, bytes, count);
+        folding_ = true;
+        return;
+    }
+    crc_ = crc16_update(value(), bytes, count);
+    folding_ = false;
+}
+
+std::uint16_t Crc16Stream::value() const { return folding_ ? stream_value_512(folded_) : crc_; }
+
+#else
+
+void Crc16Stream::update(const std::uint8_t* bytes, std::uint32_t count) { crc_ = crc16_update(crc_, bytes, count); }
+
+std::uint16_t Crc16Stream::value() const { return crc_; }
+
+#endif
 
 }  // namespace quillow

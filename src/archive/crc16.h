@@ -70,4 +70,27 @@ std::uint16_t crc16_update_in(Crc16Form form, std::uint16_t crc, const std::uint
 // every fork passes through here.
 std::uint16_t crc16_update(std::uint16_t crc, const std::uint8_t* bytes, std::uint32_t count);
 
+// The CRC of a text fed in pieces, as a fork's chunks are. Where the
+// processor folds in 512-bit registers, pieces of whole 256-byte steps
+// (every chunk but a fork's last) carry the four registers' remainders on
+// to the next piece, and only value() joins and reduces them: reducing at
+// every chunk was a chain of dependent products as long as the chunk's own
+// folding. Any other piece, and any other processor, takes crc16_update.
+class Crc16Stream {
+public:
+    // A new text, with the remainder so far (0 for a fork).
+    void start(std::uint16_t crc = 0) {
+        crc_ = crc;
+        folding_ = false;
+    }
+    void update(const std::uint8_t* bytes, std::uint32_t count);
+    // The CRC of everything fed since start: crc16_update's result.
+    std::uint16_t value() const;
+
+private:
+    alignas(64) std::uint8_t folded_[256];  // the four remainders while folding_
+    std::uint16_t crc_ = 0;                 // the CRC so far while not folding_
+    bool folding_ = false;
+};
+
 }  // namespace quillow

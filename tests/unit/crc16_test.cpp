@@ -108,5 +108,29 @@ TEST(Crc16, PiecesOfEverySizeGiveTheWholeTextsCrc) {
         }
 }
 
+// The stream carries its folded remainders across pieces of whole 256-byte
+// steps and reduces them only when asked: runs of such pieces (a fork's
+// chunks) broken by other sizes, the value asked between pieces, a start
+// with a remainder carried in, and a stream started again.
+TEST(Crc16Stream, PiecesOfWholeStepsAndOthersGiveTheReferenceCrc) {
+    const Bytes data = random_bytes(8192, 5);
+    const std::vector<std::vector<std::uint32_t>> piece_lists{
+        {512, 512, 512, 100},  {256},         {512, 1, 512, 256}, {255, 257, 512},
+        {1024, 0, 512, 768},   {3, 512, 512}, {512, 513, 511},    {2048, 2048, 2048, 2048},
+    };
+    Crc16Stream stream;
+    for (const std::uint16_t start_crc : {std::uint16_t{0}, std::uint16_t{0xFFFF}, std::uint16_t{0x8000}})
+        for (const auto& pieces : piece_lists) {
+            stream.start(start_crc);
+            std::uint32_t at = 0;
+            for (const std::uint32_t piece : pieces) {
+                stream.update(data.data() + at, piece);
+                at += piece;
+                ASSERT_EQ(stream.value(), crc16_update_bytewise(start_crc, data.data(), at))
+                    << "crc " << start_crc << " piece " << piece << " ending at " << at;
+            }
+        }
+}
+
 }  // namespace
 }  // namespace quillow::test
