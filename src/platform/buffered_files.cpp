@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "platform/posix/errno_codes.h"
-
 namespace quillow {
 
 namespace {

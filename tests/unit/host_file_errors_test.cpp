@@ -11,7 +11,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/posix/errno_codes.h"
 #include "platform/posix/host_platform.h"
 #include "platform/posix/host_signals.h"
 #include "support/temp_dir.h"

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/posix/descriptor_input.h"
 #include "platform/posix/errno_codes.h"
 #include "platform/posix/posix_file_calls.h"
 
@@ -332,7 +333,7 @@ Result<std::uint16_t> HostPlatform::read_other(Handle handle, std::uint8_t* buff
     using R = Result<std::uint16_t>;
     files_.write_out();
     if (handle == STDIN_HANDLE) {
-        return input_.read_line(input_fd_, buffer, count);
+        return input_.read_line(read_descriptor, &input_fd_, buffer, count);
     }
     const int fd = descriptor(handle);
     if (fd < 0) {

@@ -7,7 +7,6 @@
 #endif
 #include <windows.h>
 
-#include "platform/posix/errno_codes.h"
 #include "platform/windows/windows_codes.h"
 #include "platform/windows/windows_file_calls.h"
 
