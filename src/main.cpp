@@ -6,8 +6,8 @@
 
 #include "frontend/program_entry.h"
 #include "frontend/program_state.h"
-#include "platform/posix/host_platform.h"
 #include "platform/posix/host_signals.h"
+#include "platform/posix/posix_platform.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
         start_directory[0] = '.';
         start_directory[1] = 0;
     }
-    static quillow::HostPlatform host(start_directory);
+    static quillow::PosixPlatform host(start_directory);
     host.set_command_tail(argc - 1, argv + 1);
     // Placement, not the heap: the storage above holds the record.
     quillow::ProgramState& state = *::new (static_cast<void*>(state_storage)) quillow::ProgramState();

@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 #include "platform/buffered_files.h"
-#include "platform/posix/host_platform.h"
+#include "platform/posix/posix_platform.h"
 #include "platform/posix/posix_file_calls.h"
 #include "support/archive_builder.h"
 #include "support/fault_world.h"
@@ -247,7 +247,7 @@ TEST(BothMappings, AnswerOddRequestsAlike) {
     auto script = [](FileMapping mapping) {
         TempDir dir;
         dir.write("FILE", random_bytes(300000, 9));
-        HostPlatform os(dir.path().c_str(), -1, -1, -1, posix_file_calls(), mapping);
+        PosixPlatform os(dir.path().c_str(), -1, -1, -1, posix_file_calls(), mapping);
         std::string seen;
         std::vector<std::uint8_t> buffer(65535);
         auto note = [&](const char* what, const auto& r) {
@@ -323,7 +323,7 @@ TEST(BothMappings, AnswerRequestsAtTheCopyEdgesAlike) {
         TempDir dir;
         dir.write("FILE", random_bytes(3 * BLOCK + 700, 11));
         FaultWorld world(rules);
-        HostPlatform os(dir.path().c_str(), -1, -1, -1, world.calls(), mapping);
+        PosixPlatform os(dir.path().c_str(), -1, -1, -1, world.calls(), mapping);
         std::string seen;
         std::vector<std::uint8_t> buffer(65535);
         // The request, the count it asked (-1: none) and its result.
