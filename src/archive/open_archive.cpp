@@ -13,10 +13,6 @@ constexpr std::uint8_t DEFAULT_EXTENSION[] = {'.', 'S', 'I', 'T', 0};
 constexpr std::uint8_t SIT_SIT[] = {'S', 'I', 'T', '!', 'S', 'I', 'T', '!'};
 constexpr std::uint8_t RLAU[] = {'r', 'L', 'a', 'u'};
 
-void print_path(Platform& os, const ArchiveState& archive) {
-    print_text(os, archive.archive_path.data(), text_length(archive.archive_path.data()));
-}
-
 }  // namespace
 
 bool add_default_extension(ArchiveState& archive) {
@@ -70,14 +66,14 @@ Status open_archive(Platform& os, ArchiveState& archive, TailCursor& cursor) {
     archive.archive_handle = opened.value;
     if (!validate_archive(os, archive)) {
         print_message(os, "Error opening file: $");
-        print_path(os, archive);
+        print_path(os, archive.archive_path.data());
         print_message(os, "\r\n... File is not stuffit format\r\n\r\n$");
         (void)dos_close(os, archive.archive_handle);  // the report above is the one of this failure
         archive.archive_handle = -1;
         return Status::already_reported();
     }
     print_message(os, "Using stuffit file: $");
-    print_path(os, archive);
+    print_path(os, archive.archive_path.data());
     print_line_end(os);
     return Status::success();
 }

@@ -67,7 +67,7 @@ void report_error(Platform& os, ResultCode code) {
 
 void report_file_error(Platform& os, const char* prefix, const std::uint8_t* path, ResultCode code) {
     print_message(os, prefix);
-    print_text(os, path, text_length(path));
+    print_path(os, path);
     print_line_end(os);
     report_error(os, code);
     print_line_end(os);
