@@ -38,22 +38,8 @@ constexpr std::uint32_t DISK_BLOCK = 4096;
 // reservation step, so that room runs out both while gathering and between
 // steps; the LZW and Huffman forks span several read-ahead blocks.
 const Bytes& archive() {
-    static const Bytes built = [] {
-        ArchiveInputSpec layout;
-        EntryInput a;
-        a.name = "Alpha";
-        a.rsrc = {sample_text(STEP + 70000, 1), 0};
-        a.data = {mixed_data(150000, 2), 1};
-        EntryInput b;
-        b.name = "Beta";
-        b.rsrc = {mixed_data(300000, 3), 2};
-        b.data = {sample_text(280000, 4), 3};
-        EntryInput c;
-        c.name = "Gamma";
-        c.data = {to_bytes("gamma"), 0};
-        layout.entries = {a, b, c};
-        return build_archive(layout);
-    }();
+    static const Bytes built = build_archive(every_method_archive(
+        {sample_text(STEP + 70000, 1), mixed_data(150000, 2), mixed_data(300000, 3), sample_text(280000, 4)}));
     return built;
 }
 
