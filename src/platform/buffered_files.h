@@ -12,7 +12,7 @@
 //     file-size limit; from the first request that cannot be reserved, every
 //     write of the file goes to the host alone, one call each.
 //   - write_out() writes the gathered bytes out and gives back the room
-//     reserved past the end. The host platform calls it before every request
+//     reserved past the end. PlatformCore calls it before every request
 //     that could let anyone see the bytes or the room (any open, create,
 //     delete, seek, tell or close, a read of standard input, the screen, a
 //     write to another handle). A write-out failure the reservation could
