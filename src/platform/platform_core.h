@@ -1,10 +1,11 @@
 // What every host's Platform does the same way, written once: the table of
 // the files the program opened (a DOS handle and its slot of the I/O policy),
-// standard input and output as handles 0 and 1, the points where gathered
-// writes are written out (before every open, create, delete, close, seek of
-// another handle, read of standard input, screen output and write to another
-// handle), the answers DOS gives on every host (version 5, text mode, the
-// command tail), and the one call per request of the standard handles.
+// standard input and output as handles 0 and 1 with one host call per
+// request, the points where gathered writes are written out (before every
+// open, create, delete, close, seek, read of standard input, screen output
+// and write to another handle; BufferedFiles keeps those within a file's own
+// requests), and the answers DOS gives on every host (version 5, text mode,
+// the command tail).
 //
 // A host (PosixPlatform, WindowsPlatform) derives from it and supplies only
 // what it does its own way: opening, creating and deleting by name, the
