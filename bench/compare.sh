@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Times whole extractions against the I/O floor and ncompress's decoder, and
-# checks the figures against their targets:
+# Times whole extractions against the I/O floor and three LZW decoders of
+# other programs, and the program's start-up against cat's, and checks the
+# figures against their targets:
 #
-#   bench/compare.sh              (RUNS=7, DIR=build-bench/compare by default)
-#   RUNS=9 DIR=/some/local/dir SAMPLES=/dir/of/macbinary2.sit bench/compare.sh
+#   bench/compare.sh              (RUNS=11, DIR=build-bench/compare by default)
+#   RUNS=15 DIR=/some/local/dir SAMPLES=/dir/of/macbinary2.sit bench/compare.sh
+#   taskset -c 2,3 bench/compare.sh   (pinned, as the figures in the notes are)
 #
 # From the binary corpus (32 MB of the regular files of /usr/bin, made by the
 # archive builder) it makes one single-fork archive per method, the method-2
@@ -11,6 +13,8 @@
 # page cache and in alternating rounds, it times side by side:
 #   quillow /- E BINM<m>.SIT < names   (the bare fork into OUT.BIN, in DIR)
 #   compress -d -c BIN.Z > OUTZ.BIN    (the same LZW stream)
+#   gzip -dc BIN.Z > OUTG.BIN          (the same, by gzip's LZW decoder)
+#   bsdcat BIN.Z > OUTB.BIN            (the same, by libarchive's)
 #   cat BIN.DAT > OUTC.BIN             (the same expanded bytes into a new
 #                                       file on the same file system: the
 #                                       I/O floor)
@@ -19,8 +23,11 @@
 #                                       in the kernel; shown, not a target)
 # and prints the medians against their targets; then the system calls of
 # each method (strace), quillow's peak resident memory at a 1 MB and a 32 MB
-# fork, and two runs on a damaged copy of a real LZW archive. Every output of
-# a timed run is compared with the corpus (cmp), outside the timing.
+# fork, two runs on a damaged copy of a real LZW archive, and the start-up:
+# quillow V SAMPLE against cat SAMPLE.SIT on the bundled sample
+# (examples/SAMPLE.SIT), whole processes side by side in STARTUP_RUNS
+# (default 301) alternating runs. Every output of a timed run is compared
+# with the corpus (cmp), outside the timing.
 #
 # Nothing outside the repository is read but the corpus source and, through
 # SAMPLES (default: ../shared/samples beside the source tree), macbinary2.sit;
@@ -29,13 +36,16 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-runs=${RUNS:-7}
+runs=${RUNS:-11}
+startup_runs=${STARTUP_RUNS:-301}
 dir=${DIR:-$root/build-bench/compare}
 samples=${SAMPLES:-$root/../shared/samples}
 size=$((32 << 20))
 small=$((1 << 20))
 
 command -v compress >/dev/null || { echo "compress is missing: apt-get install ncompress" >&2; exit 1; }
+command -v gzip >/dev/null || { echo "gzip is missing: apt-get install gzip" >&2; exit 1; }
+command -v bsdcat >/dev/null || { echo "bsdcat is missing: apt-get install libarchive-tools" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is missing: apt-get install time" >&2; exit 1; }
 if [ ! -x "$root/build-bench/bench/make_bench_archive" ] || [ ! -x "$root/build-bench/quillow" ]; then
   (cd "$root" && cmake --preset bench >/dev/null && cmake --build --preset bench >/dev/null)
@@ -75,17 +85,19 @@ elapsed() {  # command... -> seconds on stdout
 }
 run_quillow() { "$quillow" /- E "$1" < names > /dev/null 2>&1; }
 run_compress() { compress -d -c "$1" > OUTZ.BIN; }
+run_gzip() { gzip -dc "$1" > OUTG.BIN; }
+run_bsdcat() { bsdcat "$1" > OUTB.BIN; }
 run_cat() { cat "$1" > OUTC.BIN; }
 run_dd() { dd if="$1" of=OUTD.BIN bs=128k status=none; }
 run_damaged() { timeout 120 "$quillow" /- E "$1" < names > "$2" 2>&1 || true; }
 
 declare -A times
-jobs=(C D M0 M1 M2 M3 Z)
+jobs=(C D M0 M1 M2 M3 Z G B)
 # One timed run; its output file is removed first and compared afterwards.
 one() {
   # The last run's 32 MB go to the disk first (sync, untimed), so that their
   # writeback does not fall into this run.
-  rm -f OUTZ.BIN OUT.BIN OUTC.BIN OUTD.BIN
+  rm -f OUTZ.BIN OUTG.BIN OUTB.BIN OUT.BIN OUTC.BIN OUTD.BIN
   sync
   case $1 in
     C) times[C]+="$(elapsed run_cat BIN.DAT) "
@@ -94,6 +106,10 @@ one() {
        cmp -s OUTD.BIN BIN.DAT || { echo "dd output differs from the corpus" >&2; exit 1; } ;;
     Z) times[Z]+="$(elapsed run_compress BIN.Z) "
        cmp -s OUTZ.BIN BIN.DAT || { echo "compress -d output differs from the corpus" >&2; exit 1; } ;;
+    G) times[G]+="$(elapsed run_gzip BIN.Z) "
+       cmp -s OUTG.BIN BIN.DAT || { echo "gzip -dc output differs from the corpus" >&2; exit 1; } ;;
+    B) times[B]+="$(elapsed run_bsdcat BIN.Z) "
+       cmp -s OUTB.BIN BIN.DAT || { echo "bsdcat output differs from the corpus" >&2; exit 1; } ;;
     *) times[$1]+="$(elapsed run_quillow "BIN$1.SIT") "
        cmp -s OUT.BIN BIN.DAT || { echo "quillow E BIN$1.SIT output differs from the corpus" >&2; exit 1; } ;;
   esac
@@ -103,7 +119,7 @@ one() {
 for job in "${jobs[@]}"; do one "$job"; done
 times=()
 for ((round = 0; round < runs; ++round)); do
-  if ((round % 2 == 0)); then order=("${jobs[@]}"); else order=(Z M3 M2 M1 M0 D C); fi
+  if ((round % 2 == 0)); then order=("${jobs[@]}"); else order=(B G Z M3 M2 M1 M0 D C); fi
   for job in "${order[@]}"; do one "$job"; done
 done
 
@@ -112,7 +128,8 @@ declare -A med
 for job in "${jobs[@]}"; do med[$job]=$(echo "${times[$job]}" | median); done
 
 declare -A label=([C]="cat of the expanded bytes (I/O floor)" [D]="dd bs=128k of the same (read + write)" [M0]="quillow E, method 0 stored" [M1]="quillow E, method 1 RLE90"
-                  [M2]="quillow E, method 2 LZW" [M3]="quillow E, method 3 Huffman" [Z]="compress -d, the same LZW stream")
+                  [M2]="quillow E, method 2 LZW" [M3]="quillow E, method 3 Huffman" [Z]="compress -d, the same LZW stream"
+                  [G]="gzip -dc, the same LZW stream" [B]="bsdcat, the same LZW stream")
 echo
 echo "32 MB fork of the binary corpus, medians of $runs alternating runs (all outputs equal the corpus):"
 printf '  %-40s %9s %10s %9s\n' "" "seconds" "MB/s" "/cat"
@@ -129,10 +146,14 @@ if command -v strace >/dev/null; then
 fi
 echo
 echo "targets:"
-check "LZW: quillow / compress -d" "$(ratio "${med[M2]}" "${med[Z]}")" 0.4 x
-check "stored: quillow / cat" "$(ratio "${med[M0]}" "${med[C]}")" 1.5 x
-check "RLE90: quillow / cat" "$(ratio "${med[M1]}" "${med[C]}")" 3 x
-check "Huffman: quillow / cat" "$(ratio "${med[M3]}" "${med[C]}")" 5 x
+check "LZW: quillow / compress -d" "$(ratio "${med[M2]}" "${med[Z]}")" 0.33 x
+check "LZW: quillow / gzip -dc" "$(ratio "${med[M2]}" "${med[G]}")" 0.30 x
+check "LZW: quillow / bsdcat" "$(ratio "${med[M2]}" "${med[B]}")" 0.30 x
+check "stored: quillow / cat" "$(ratio "${med[M0]}" "${med[C]}")" 1.2 x
+check "RLE90: quillow / cat" "$(ratio "${med[M1]}" "${med[C]}")" 2 x
+check "Huffman: quillow / cat" "$(ratio "${med[M3]}" "${med[C]}")" 4.5 x
+huffman_stretch=$(ratio "${med[M3]}" "${med[C]}")
+echo "  (Huffman's stretch target, 4x cat: $(awk -v v="$huffman_stretch" 'BEGIN { print (v <= 4) ? "met" : "not met" }'))"
 
 if command -v strace >/dev/null; then
   echo
@@ -207,6 +228,28 @@ if [ -r "$samples/macbinary2.sit" ]; then
 else
   echo "damaged archive: skipped ($samples/macbinary2.sit is not there; set SAMPLES to its folder)"
 fi
+
+echo
+# Start-up: a listing of the bundled sample against cat of the same file,
+# whole processes, alternating. Times in microseconds, by the shell's clock
+# around each run (the same cost for both).
+cp "$root/examples/SAMPLE.SIT" SAMPLE.SIT
+usec() { local t=${1/./}; echo $((10#$t)); }
+quillow_startup=()
+cat_startup=()
+for ((round = 0; round < startup_runs; ++round)); do
+  start=$EPOCHREALTIME; "$quillow" V SAMPLE > /dev/null 2>&1; end=$EPOCHREALTIME
+  quillow_startup+=($(($(usec "$end") - $(usec "$start"))))
+  start=$EPOCHREALTIME; cat SAMPLE.SIT > /dev/null; end=$EPOCHREALTIME
+  cat_startup+=($(($(usec "$end") - $(usec "$start"))))
+done
+q_med=$(echo "${quillow_startup[*]}" | median)
+c_med=$(echo "${cat_startup[*]}" | median)
+echo "start-up, medians of $startup_runs alternating runs: quillow V SAMPLE $q_med us, cat SAMPLE.SIT $c_med us"
+if command -v readelf >/dev/null; then
+  echo "  quillow needs: $(readelf -d "$quillow" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')"
+fi
+check "start-up: quillow V SAMPLE / cat SAMPLE.SIT" "$(ratio "$q_med" "$c_med")" 1.3 x
 
 echo
 if ((missed)); then echo "some targets missed (see above)"; exit 3; fi

@@ -74,18 +74,21 @@ const Prepared& prepared(Corpus corpus, std::size_t size, std::uint8_t method) {
 // Opens the prepared archive through the platform; the file of the host
 // source is read once beforehand, so the page cache is warm.
 struct Opened {
-    std::unique_ptr<Platform> os;
+    std::unique_ptr<PosixPlatform> host;
+    std::unique_ptr<test::MemoryPlatform> memory;
+    Platform* os = nullptr;  // the one of the two that is there
     Handle handle = -1;
 };
 
 Opened open_archive(Source source, const Prepared& p) {
     Opened opened;
     if (source == Source::host) {
-        opened.os = std::make_unique<PosixPlatform>(temp_directory().c_str());
+        opened.host = std::make_unique<PosixPlatform>(temp_directory().c_str());
+        opened.os = opened.host.get();
     } else {
-        auto memory = std::make_unique<test::MemoryPlatform>();
-        memory->add_file(p.file_name, p.fork.archive);
-        opened.os = std::move(memory);
+        opened.memory = std::make_unique<test::MemoryPlatform>();
+        opened.memory->add_file(p.file_name, p.fork.archive);
+        opened.os = opened.memory.get();
     }
     const std::string path = "C:\\" + p.file_name;
     opened.handle = dos_open_read(*opened.os, reinterpret_cast<const std::uint8_t*>(path.c_str())).value;

@@ -35,10 +35,13 @@ if [ "${QUILLOW_PACKAGE_DEPS:-0}" = 1 ]; then
   command -v hardening-check >/dev/null || need+=(devscripts)
 fi
 if [ "${QUILLOW_BENCH_DEPS:-0}" = 1 ]; then
-  # The bench preset (Google Benchmark) and bench/compare.sh (/usr/bin/time, strace).
+  # The bench preset (Google Benchmark) and bench/compare.sh (/usr/bin/time,
+  # strace, and gzip and bsdcat as LZW peers).
   [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
   [ -x /usr/bin/time ] || need+=(time)
   command -v strace >/dev/null || need+=(strace)
+  command -v gzip >/dev/null || need+=(gzip)
+  command -v bsdcat >/dev/null || need+=(libarchive-tools)
 fi
 if [ "${QUILLOW_WINDOWS_DEPS:-0}" = 1 ]; then
   # The windows preset: mingw-w64, GoogleTest's sources, Wine for the tests.

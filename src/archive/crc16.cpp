@@ -76,13 +76,18 @@ QUILLOW_CLMUL std::uint16_t folded(std::uint16_t crc, const std::uint8_t* bytes,
 
 }  // namespace
 
-bool crc16_folding_available() {
-    static const bool available = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
-    }();
-    return available;
-}
+namespace {
+
+// Asked once, as the program starts (a static local would need the C++
+// runtime's guard).
+const bool folding_found = [] {
+    __builtin_cpu_init();  // this may run before the library's own start-up code
+    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+}();
+
+}  // namespace
+
+bool crc16_folding_available() { return folding_found; }
 
 std::uint16_t crc16_update_folded(std::uint16_t crc, const std::uint8_t* bytes, std::uint32_t count) {
     return folded(crc, bytes, count);

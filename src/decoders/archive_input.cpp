@@ -1,6 +1,5 @@
 #include "decoders/archive_input.h"
 
-#include "decoders/input_fast.h"
 #include "runtime/dos_file.h"
 
 namespace quillow {

@@ -35,7 +35,7 @@ Status decode_bytes(DecoderState& state, std::uint8_t method, std::uint8_t* buff
         }
         case METHOD_RLE90:
             if (state.literal_only) return state.rle.decode_literal(in, buffer, n);
-            return state.rle.decode(in, buffer, n);
+            return state.rle.decode(in, buffer, n, state.rle_scan);
         case METHOD_LZW:
             if (state.literal_only) return state.lzw.decode_literal(in, state.stack, state.trace_enabled, buffer, n);
             return state.lzw.decode(in, state.stack, state.trace_enabled, buffer, n);

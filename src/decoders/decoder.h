@@ -18,6 +18,12 @@ inline constexpr std::uint8_t METHOD_LZW = 2;
 inline constexpr std::uint8_t METHOD_HUFFMAN = 3;
 
 // The decoders' working state; one instance lives in the program's state.
+// The big tables (the Huffman pool and tables, the LZW tables and stack)
+// take no initialisers: the program default-initialises its record in
+// zero-filled static storage, so they start at 0 without a page of them
+// being touched before a fork needs it (a value-initialised record, as the
+// tests make, is zero throughout as well). A table entry is read only
+// after it was written in this run, or as the 0 it started with.
 struct DecoderState {
     ArchiveInput input;
     RleDecoder rle;
@@ -29,6 +35,9 @@ struct DecoderState {
     // reference that the differential tests hold the fast paths to. The
     // program leaves it off; the LZW trace always takes the literal decoder.
     bool literal_only = false;
+    // The RLE90 fast path's widest scan: the best there is, or (tests) a
+    // narrower one.
+    RleScan rle_scan = RleScan::best;
 };
 
 // Called while the archive stands at the first byte of the fork's stored data.

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "decoders/input_fast.h"
+#include "platform/check.h"
 
 namespace quillow {
 
@@ -64,14 +64,14 @@ Status read_tree(HuffmanDecoder& d, ArchiveInput& in) {
     return Status::success();
 }
 
-// Fills the lookup table from the tree: a leaf at depth k (1..10) takes the
-// 2^(10 - k) patterns that begin with its code; an inner node at depth 10
+// Fills the lookup table from the tree: a leaf at depth k (1..12) takes the
+// 2^(12 - k) patterns that begin with its code; an inner node at depth 12
 // takes its one pattern. Depth-first with an explicit stack of at most one
-// pending bit-1 child per level: 10 entries.
+// pending bit-1 child per level: 12 entries (HUFFMAN_PENDING_SIZE).
 void build_lookup(HuffmanDecoder& d) {
     struct Pending {
         std::uint16_t node;
-        std::uint16_t depth;    // bits taken to reach node, 1..10
+        std::uint16_t depth;    // bits taken to reach node, 1..12
         std::uint16_t pattern;  // those bits, the first the most significant
     };
     std::array<Pending, HUFFMAN_PENDING_SIZE> pending;
@@ -118,15 +118,23 @@ void build_lookup(HuffmanDecoder& d) {
     }
 }
 
-inline std::uint64_t byteswap64(std::uint64_t v) {
-    v = ((v & 0x00FF00FF00FF00FFull) << 8) | ((v >> 8) & 0x00FF00FF00FF00FFull);
-    v = ((v & 0x0000FFFF0000FFFFull) << 16) | ((v >> 16) & 0x0000FFFF0000FFFFull);
-    return (v << 32) | (v >> 32);
+// The 8 bytes at `at` as one number, the first byte the most significant.
+inline std::uint64_t load_be64(const std::uint8_t* at) {
+    std::uint64_t v;
+    std::memcpy(&v, at, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) {
+        v = ((v & 0x00FF00FF00FF00FFull) << 8) | ((v >> 8) & 0x00FF00FF00FF00FFull);
+        v = ((v & 0x0000FFFF0000FFFFull) << 16) | ((v >> 16) & 0x0000FFFF0000FFFFull);
+        v = (v << 32) | (v >> 32);
+    }
+    return v;
 }
 
 // The literal walk from node on, a bit at a time.
 Result<std::uint8_t> walk_from(const HuffmanDecoder& d, ArchiveInput& in, const HuffmanNode* node) {
     while (node->kind == HUFFMAN_INNER) {
+        // Entry: start succeeded, so every inner node has both children.
+        QUILLOW_CHECK(node->child0 < HUFFMAN_POOL_SIZE && node->child1 < HUFFMAN_POOL_SIZE);
         const Result<std::uint8_t> bit = next_input_bit(in);
         if (!bit.ok) return bit;
         node = &d.node_pool[bit.value != 0 ? node->child1 : node->child0];
@@ -134,62 +142,154 @@ Result<std::uint8_t> walk_from(const HuffmanDecoder& d, ArchiveInput& in, const 
     return Result<std::uint8_t>::success(node->value);
 }
 
-struct HotRun {
-    unsigned pos;  // bit position in the input buffer
-    unsigned out;  // bytes of the chunk written
+// The delivered bytes [0, count) from a bit position on, most significant
+// bit first, in a 64-bit buffer: the `avail` bits counted at the top of
+// `held` are the next ones of the stream, and the bits below them are the
+// stream's own (of a byte that went in part) or 0, so putting the same
+// bytes in again changes nothing. `next` is the first byte not counted.
+struct HeldBits {
+    std::uint64_t held;
+    unsigned avail;  // 0..64
+    unsigned next;   // 0..count
+    unsigned position() const { return next * 8 - avail; }
+    void take(unsigned bits) {
+        held <<= bits;
+        avail -= bits;
+    }
 };
 
-// Where the state is one bit position pos in the block of count delivered
-// bytes, decodes from the table of runs while the next 8 bytes from pos / 8
-// on are delivered and at least 16 bytes of the chunk of n are still to
-// write; it stops before a code longer than the table.
-// Entry assumptions (decode's): pos <= count * 8, out <= n <= 512,
-// count <= 512. Then one 8-byte load at pos / 8 gives 64 - pos % 8 >= 57
-// delivered bits; a group of 4 lookups takes at most 4 * 12 = 48 of them,
-// so none of its codes needs a bound check, and writes at most 4 * 3 bytes,
-// each lookup storing 4 (the bytes past its own are overwritten later): out
-// + 9 + 4 <= out + 16 <= n. An entry for a long code takes no bits and
-// gives no bytes, so the lookups after it in the group change nothing, and
-// the group's last entry tells whether one was met. All hot values are
-// locals: a store through the byte pointer may alias anything reached by
-// reference, and would make it be reloaded.
-HotRun run_hot(const std::uint8_t* bytes, const HuffmanRun* table, std::uint8_t* buffer, unsigned pos, unsigned out,
-               unsigned count, unsigned n) {
+constexpr unsigned LOAD = 8;   // bytes a refill loads
+constexpr unsigned HELD = 56;  // bits counted at least after a refill that loads
+
+// The refill without a branch: the 8 bytes at next are loaded as one
+// number and put behind the bits counted, and next moves on by the bytes
+// that went in whole, leaving 56 to 63 bits counted.
+// Entry: avail <= 63 and next + 8 <= count.
+inline void refill(HeldBits& b, const std::uint8_t* bytes, unsigned count) {
+    QUILLOW_CHECK(b.avail <= 63 && b.next + LOAD <= count);
+    b.held |= load_be64(bytes + b.next) >> b.avail;
+    b.next += (63 - b.avail) / 8;
+    b.avail |= HELD;
+}
+
+// The refill where fewer than 8 bytes may be left: as above while it can
+// load, else the bytes left one at a time, as far as they fit.
+inline void refill_near_end(HeldBits& b, const std::uint8_t* bytes, unsigned count) {
+    if (b.avail <= 63 && b.next + LOAD <= count) {
+        refill(b, bytes, count);
+        return;
+    }
+    while (b.avail <= 64 - 8 && b.next < count) {
+        b.held |= std::uint64_t{bytes[b.next++]} << (64 - 8 - b.avail);
+        b.avail += 8;
+    }
+}
+
+// The bits from position pos on. Entry: pos < count * 8, so a byte is left.
+inline HeldBits hold_from(const std::uint8_t* bytes, unsigned count, unsigned pos) {
+    QUILLOW_CHECK(pos < count * 8);
+    HeldBits b{0, 0, pos / 8};
+    refill_near_end(b, bytes, count);
+    b.take(pos % 8);  // 8 bits or more went in
+    return b;
+}
+
+// Decodes from the table of runs in groups of 4 lookups while a refill can
+// load (8 bytes from next are delivered) and ROOM bytes of the chunk of n
+// are still to write; stops before a code longer than the table. Each
+// group begins with a refill, whose load depends only on where the last
+// one left next, not on the lookups since: it is issued early, and the
+// chain from one lookup to the next is a shift, a load and a shift.
+//
+// A group takes at most 4 * 12 = 48 bits, fewer than the 56 counted after
+// its refill: none of its codes needs a bound check. It writes at most
+// 4 * 3 bytes, each lookup storing 4 (the bytes past its own are written
+// over later): the last store ends at out + 9 + 4 = out + ROOM. An entry
+// for a long code takes no bits and gives no bytes, so the lookups after it
+// in the group change nothing, and the group's last entry tells whether one
+// was met. All hot values are locals: a store through the byte pointer may
+// alias anything reached by reference, and would make it be reloaded.
+// Returns the bytes of the chunk written.
+unsigned run_hot(HeldBits& bits, const std::uint8_t* bytes, const HuffmanRun* table, std::uint8_t* buffer,
+                 unsigned out, unsigned count, unsigned n) {
     constexpr unsigned GROUP = 4;
-    static_assert(GROUP * HUFFMAN_RUN_TABLE_BITS <= 64 - 7, "a group's codes lie in one load");
-    // Before the last lookup the mark stands at most (GROUP - 1) * 12 up.
-    static_assert(GROUP * HUFFMAN_RUN_TABLE_BITS < 64, "the mark stays below the bits looked up");
-    constexpr unsigned ROOM = 16;
-    static_assert(ROOM >= (GROUP - 1) * HUFFMAN_RUN_MAX + 4, "a group's stores stay below n");
-    const unsigned pos_limit = count >= 8 ? (count - 7) * 8 : 0;  // pos / 8 + 8 <= count
-    const unsigned out_limit = n >= ROOM ? n - (ROOM - 1) : 0;     // out + ROOM <= n
-    while (pos < pos_limit && out < out_limit) {
-        std::uint64_t window;
-        std::memcpy(&window, bytes + pos / 8, sizeof window);
-        if constexpr (std::endian::native == std::endian::little) window = byteswap64(window);
-        // The lowest bit marks where the window started: after the group
-        // it stands as many places up as the group took bits (it never
-        // reaches the top bits that are looked up).
-        window = window << pos % 8 | 1u;
-        HuffmanRun run = 0;
-        for (unsigned k = 0; k < GROUP; ++k) {
-            run = table[window >> (64 - HUFFMAN_RUN_TABLE_BITS)];
-            // The 4th byte stored is the count's: overwritten later.
+    static_assert(GROUP * HUFFMAN_RUN_TABLE_BITS <= HELD, "a group's codes lie in the bits counted");
+    // The bits a group takes are the sum of its entries' lowest 6 bits,
+    // taken from the sum of the entries: it stays below 64, so nothing
+    // carries out of those bits.
+    static_assert(GROUP * HUFFMAN_RUN_TABLE_BITS <= HUFFMAN_RUN_TAKEN_MASK, "a group's bits taken fit 6 bits");
+    constexpr unsigned ROOM = (GROUP - 1) * HUFFMAN_RUN_MAX + 4;
+    QUILLOW_CHECK(out <= n && n <= CHUNK_MAX && count <= INPUT_BLOCK);
+    if (count < LOAD || out + ROOM > n) return out;
+    const unsigned last_load = count - LOAD;  // a refill loads [next, next + 8) of the delivered bytes
+    std::uint8_t* at = buffer + out;
+    std::uint8_t* const at_limit = buffer + (n - ROOM);  // a group's stores end within n
+    HeldBits b = bits;
+    // Entry of each group: a refill can load (next <= last_load), the
+    // group's stores fit (at <= at_limit), and 16 bits or more of those held
+    // are the stream's (64 after a refill, less at most 48 taken; 49 or more
+    // from hold_from, whose refill loaded 8 bytes when the next 8 are
+    // delivered): the first lookup reads only them, so the refill that
+    // follows it is off the chain. Putting bits in below the top 12 leaves
+    // those unchanged.
+    while (b.next <= last_load && at <= at_limit) {
+        QUILLOW_CHECK(b.avail >= 8 && b.avail <= 63 && at + ROOM <= buffer + n);
+        HuffmanRun run = table[b.held >> (64 - HUFFMAN_RUN_TABLE_BITS)];
+        refill(b, bytes, count);
+        HuffmanRun taken = 0;
+        for (unsigned k = 0;;) {
+            // The 4th byte stored is the count's: written over later.
             const std::uint32_t given = run >> HUFFMAN_RUN_BYTES_AT;
             if constexpr (std::endian::native == std::endian::little) {
-                std::memcpy(buffer + out, &given, sizeof given);
+                std::memcpy(at, &given, sizeof given);
             } else {
-                for (unsigned b = 0; b < HUFFMAN_RUN_MAX; ++b) buffer[out + b] = static_cast<std::uint8_t>(given >> (8 * b));
+                for (unsigned i = 0; i < HUFFMAN_RUN_MAX; ++i) at[i] = static_cast<std::uint8_t>(given >> (8 * i));
             }
-            out += run >> HUFFMAN_RUN_COUNT_AT;
+            at += run >> HUFFMAN_RUN_COUNT_AT;
             // The bits taken are the entry's lowest: the shift needs no
             // extraction on the chain from one lookup to the next.
-            window <<= run & HUFFMAN_RUN_TAKEN_MASK;
+            b.held <<= run & HUFFMAN_RUN_TAKEN_MASK;
+            taken += run;
+            if (++k == GROUP) break;
+            run = table[b.held >> (64 - HUFFMAN_RUN_TABLE_BITS)];
         }
-        pos += static_cast<unsigned>(std::countr_zero(window));
+        b.avail -= taken & HUFFMAN_RUN_TAKEN_MASK;
         if (run == 0) break;  // a code longer than the table
     }
-    return {pos, out};
+    bits = b;
+    return static_cast<unsigned>(at - buffer);
+}
+
+// Where the run stopped (the chunk's end, the block's, or a long code):
+// one run, or near the chunk's end one code, at a time, while its bits lie
+// in the bytes delivered. A run needs 12 bits counted; with fewer (the
+// block's end) a code counts only when all of its bits are among them,
+// since the bits below are 0. Stops with the chunk full, at a code longer
+// than the table (12 bits counted, lookup's entry with bits 0), or at a
+// code that runs past the bytes delivered. Returns the bytes written.
+unsigned run_tail(HeldBits& b, const HuffmanDecoder& d, const std::uint8_t* bytes, std::uint8_t* buffer,
+                  unsigned out, unsigned count, unsigned n) {
+    while (out < n) {
+        if (b.avail < HUFFMAN_TABLE_BITS) refill_near_end(b, bytes, count);
+        const auto pattern = static_cast<unsigned>(b.held >> (64 - HUFFMAN_TABLE_BITS));
+        if (b.avail >= HUFFMAN_RUN_TABLE_BITS && out + HUFFMAN_RUN_MAX <= n) {
+            const HuffmanRun run = d.runs[pattern];
+            if (run != 0) {
+                QUILLOW_CHECK(out + (run >> HUFFMAN_RUN_COUNT_AT) <= n && (run & HUFFMAN_RUN_TAKEN_MASK) <= b.avail);
+                for (unsigned i = 0; i < (run >> HUFFMAN_RUN_COUNT_AT); ++i)
+                    buffer[out + i] = static_cast<std::uint8_t>(run >> (HUFFMAN_RUN_BYTES_AT + 8 * i));
+                out += run >> HUFFMAN_RUN_COUNT_AT;
+                b.take(run & HUFFMAN_RUN_TAKEN_MASK);
+                continue;
+            }
+        }
+        const HuffmanEntry entry = d.lookup[pattern];
+        if (entry.bits == 0 || entry.bits > b.avail) break;
+        QUILLOW_CHECK(out < n);
+        buffer[out++] = entry.value;
+        b.take(entry.bits);
+    }
+    return out;
 }
 
 }  // namespace
@@ -240,14 +340,14 @@ Status HuffmanDecoder::decode(ArchiveInput& in, std::uint8_t* buffer, std::uint1
         return decode_literal(in, buffer, n);
     }
     const std::uint8_t* const bytes = in.input_buffer.data();
-    const HuffmanEntry* const table = lookup.data();
     const auto put_back = [&](unsigned pos) {
+        QUILLOW_CHECK(pos >= 1 && pos <= in.input_count * 8u);
         const unsigned last = pos - 1;  // the last bit taken; pos >= 1 while the state is of that form
         in.input_index = static_cast<std::uint16_t>(last / 8 + 1);
         in.bit_byte = bytes[last / 8];
         in.bit_mask = static_cast<std::uint8_t>(0x80u >> (last % 8));
     };
-    std::uint16_t i = 0;
+    unsigned i = 0;
     while (i < n) {
         const unsigned count = in.input_count;
         const unsigned index = in.input_index;
@@ -256,62 +356,17 @@ Status HuffmanDecoder::decode(ArchiveInput& in, std::uint8_t* buffer, std::uint1
             const unsigned end = count * 8;
             bool moved = false;  // the literal walk finished a long code and may have refilled
             while (i < n && pos < end) {
-                const HotRun run = run_hot(bytes, runs.data(), buffer, pos, i, count, n);
-                pos = run.pos;
-                i = static_cast<std::uint16_t>(run.out);
-                if (i == n) break;
-                // The window: the next 64 bits, or fewer (zero-padded) when
-                // fewer were delivered. A code in it counts only when all of
-                // its bits are among the `left` real ones.
-                std::uint64_t window = 0;
-                const unsigned at = pos / 8;
-                if (at + 8 <= count) {
-                    std::memcpy(&window, bytes + at, sizeof window);
-                    if constexpr (std::endian::native == std::endian::little) window = byteswap64(window);
-                } else {
-                    for (unsigned b = at; b < count; ++b) window |= std::uint64_t{bytes[b]} << (56 - 8 * (b - at));
-                }
-                window <<= pos % 8;
-                // Bits of window that are stream bits (delivered) not yet taken.
-                unsigned left = 64 - pos % 8 < end - pos ? 64 - pos % 8 : end - pos;
-                HuffmanEntry entry{};
-                // One code at a time where the run stopped: near the
-                // block's end or the call's, or at a code longer than the table.
-                while (left >= HUFFMAN_TABLE_BITS && i < n) {
-                    entry = table[window >> (64 - HUFFMAN_TABLE_BITS)];
-                    if (entry.bits == 0) break;
-                    buffer[i++] = entry.value;
-                    window <<= entry.bits;
-                    left -= entry.bits;
-                    pos += entry.bits;
-                }
-                if (i == n || left == 0) continue;
-                if (left < HUFFMAN_TABLE_BITS) {
-                    // The last bits of the window: a code counts only when
-                    // all of its bits are among them.
-                    if (pos + left < end) continue;  // more bytes delivered: a new window
-                    for (;;) {
-                        entry = table[window >> (64 - HUFFMAN_TABLE_BITS)];
-                        if (entry.bits == 0 || entry.bits > left) break;
-                        buffer[i++] = entry.value;
-                        window <<= entry.bits;
-                        left -= entry.bits;
-                        pos += entry.bits;
-                        if (i == n || left == 0) break;
-                    }
-                    if (i == n || left == 0) continue;
-                }
-                if (entry.bits != 0 || left < HUFFMAN_TABLE_BITS) {
-                    // The code needs bits past the window: a new window when
-                    // more bytes were delivered, else the literal walk.
-                    if (pos + left < end) continue;
-                    break;
-                }
+                HeldBits bits = hold_from(bytes, count, pos);
+                i = run_hot(bits, bytes, runs.data(), buffer, i, count, n);
+                i = run_tail(bits, *this, bytes, buffer, i, count, n);
+                pos = bits.position();
+                if (i == n || bits.avail < HUFFMAN_TABLE_BITS) break;  // done, or the code runs past the block
                 // A code longer than the table: on from its node, a bit at a
                 // time, while the bits lie in the bytes delivered.
+                const HuffmanNode* node = &node_pool[lookup[bits.held >> (64 - HUFFMAN_TABLE_BITS)].node];
                 pos += HUFFMAN_TABLE_BITS;
-                const HuffmanNode* node = &node_pool[entry.node];
                 while (node->kind == HUFFMAN_INNER && pos < end) {
+                    QUILLOW_CHECK(node->child0 < HUFFMAN_POOL_SIZE && node->child1 < HUFFMAN_POOL_SIZE);
                     const unsigned bit = (bytes[pos / 8] >> (7 - pos % 8)) & 1u;
                     node = &node_pool[bit != 0 ? node->child1 : node->child0];
                     ++pos;

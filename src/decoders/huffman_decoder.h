@@ -23,10 +23,10 @@ inline constexpr std::uint8_t HUFFMAN_INNER = 0;
 
 // One node of the code tree; written once when start reads it, then only read.
 struct HuffmanNode {
-    std::uint8_t kind = HUFFMAN_INNER;         // 0xFF leaf, 0 inner; any value but 0 counts as a leaf
-    std::uint8_t value = 0;                    // a leaf's byte; 0 in an inner node
-    std::uint16_t child0 = HUFFMAN_NO_NODE;    // inner: pool index reached by bit 0, 0..511
-    std::uint16_t child1 = HUFFMAN_NO_NODE;    // inner: pool index reached by bit 1, 0..511
+    std::uint8_t kind;      // 0xFF leaf, 0 inner; any value but 0 counts as a leaf
+    std::uint8_t value;     // a leaf's byte; 0 in an inner node
+    std::uint16_t child0;   // inner: pool index reached by bit 0, 0..511; a leaf: HUFFMAN_NO_NODE
+    std::uint16_t child1;   // inner: pool index reached by bit 1, 0..511; a leaf: HUFFMAN_NO_NODE
 };
 
 // The fast path's lookup tables, indexed by the next 12 bits (the first bit
@@ -45,9 +45,9 @@ static_assert(HUFFMAN_PENDING_SIZE >= HUFFMAN_TABLE_BITS, "one pending child per
 // the 12 bits and how many of them it takes, or the node it stands on after
 // all 12. 4096 * 4 bytes.
 struct HuffmanEntry {
-    std::uint8_t value = 0;   // the leaf's byte, when bits is not 0
-    std::uint8_t bits = 0;    // bits the code takes, 1..12; 0: longer, go on from node
-    std::uint16_t node = 0;   // bits 0: the inner node reached after 12 bits
+    std::uint8_t value;   // the leaf's byte, when bits is not 0
+    std::uint8_t bits;    // bits the code takes, 1..12; 0: longer, go on from node
+    std::uint16_t node;   // bits 0: the inner node reached after 12 bits
 };
 static_assert(sizeof(HuffmanEntry) == 4, "the lookup table is 4096 * 4 bytes");
 
@@ -72,14 +72,14 @@ inline constexpr unsigned HUFFMAN_RUN_COUNT_AT = 30;     // the bytes given
 // byte from the root, so no walk is ever left half done between calls. The
 // bit position (in ArchiveInput) runs on from the tree into the data.
 struct HuffmanDecoder {
-    std::array<HuffmanNode, HUFFMAN_POOL_SIZE> node_pool{};  // nodes in the order taken; [0] is the root
+    std::array<HuffmanNode, HUFFMAN_POOL_SIZE> node_pool;  // nodes in the order taken; [0] is the root
     std::int16_t next_node = -1;  // pool index of the node taken last, -1 (before the first) to 511
 
     // Sets the bit reader to a fresh byte and reads the tree. Fails with -1
     // when the tree would take a 513th node, or with a read's code.
     Status start(ArchiveInput& in);
-    std::array<HuffmanEntry, HUFFMAN_TABLE_SIZE> lookup{};  // built by start from the tree just read
-    std::array<HuffmanRun, HUFFMAN_RUN_TABLE_SIZE> runs{};      // built by start from lookup
+    std::array<HuffmanEntry, HUFFMAN_TABLE_SIZE> lookup;  // built by start from the tree just read
+    std::array<HuffmanRun, HUFFMAN_RUN_TABLE_SIZE> runs;      // built by start from lookup
     bool lookup_ready = false;  // start read a whole tree and built lookup from it
 
     // Writes exactly the next n (1 to 512) expanded bytes, or fails with a

@@ -50,7 +50,7 @@ static_assert(INPUT_BLOCK >= LZW_GROUP_SPAN + LZW_MAX_WIDTH, "a group at the blo
 // string not yet written; it is empty whenever a code is read.
 struct ByteStack {
     std::uint16_t depth = 0;                          // bytes held, 0..18013
-    std::array<std::uint8_t, BYTE_STACK_SIZE> bytes{};  // [0, depth) meaningful, [depth - 1] on top
+    std::array<std::uint8_t, BYTE_STACK_SIZE> bytes;    // [0, depth) meaningful, [depth - 1] on top
 
     // Stores b unless the stack is full, when b is dropped without failure.
     // True when b was stored (the caller then traces "xx pushed").
@@ -69,32 +69,34 @@ struct ByteStack {
 };
 
 // Beside prefix and suffix, the fast path (trace off) keeps for each code a
-// description of its string that is written 8 bytes at a time: its length,
-// its last 8 bytes, and a link to the code whose string is the string cut
-// to a multiple of 8 bytes (its first (length - 1) / 8 * 8 bytes). A linked
-// code's length is a multiple of 8, so its last 8 bytes are a whole block:
-// a string of L bytes is one store of its last 8 bytes and (L - 1) / 8
-// stores down the links, instead of L pushes and pops. length 0 marks a
-// description that cannot be trusted (see add_entry in lzw_table.h), which
-// the fast path leaves to the literal walk.
+// description of its string that is written 8 bytes at a time: the string
+// is cut into blocks of 8 bytes from its first byte on, the last block
+// holding 1 to 8; the description holds its length, its last block (the
+// tail), and a link to the code whose string is the string without its
+// tail (its first (length - 1) / 8 * 8 bytes). A linked code's length is a
+// multiple of 8, so its tail is a whole block: a string of L bytes is one
+// store of its tail and (L - 1) / 8 stores down the links, instead of L
+// pushes and pops. length 0 marks a description that cannot be trusted
+// (see add_entry in lzw_table.h), which the fast path leaves to the
+// literal walk.
 inline constexpr std::uint16_t LZW_NO_LINK = 0xFFFF;  // link of a string of at most 8 bytes
 
 // Two 64-bit words, so that a description is two loads, two stores and two
 // registers; aligned to its size, so that no record crosses a cache line
 // (one code costs one line).
 struct alignas(16) LzwString {
-    // The last min(length, 8) bytes, placed as they lie in memory in front of
-    // the string's end: byte 7 (the most significant) is the last byte, and
-    // the 8 - length bytes below a string shorter than 8 are 0.
-    std::uint64_t last8 = 0;
+    // The tail, (length - 1) % 8 + 1 bytes, as they lie in memory from the
+    // tail's first byte on: byte 0 (the least significant) first; the bytes
+    // above the tail are 0.
+    std::uint64_t tail;
     // Bits 0-15: length, 1..16129 (16128 entries 256..16383 and a byte), 0
     // when not trusted; bits 16-31: link, the code of the first
     // (length - 1) / 8 * 8 bytes, or LZW_NO_LINK; bits 32-39: the first byte
     // (the next entry's suffix), kept rather than found.
-    std::uint64_t meta = 0;
+    std::uint64_t meta;
 
-    static constexpr LzwString make(std::uint64_t last8, unsigned length, unsigned link, unsigned first) {
-        return {last8, std::uint64_t{length} | (std::uint64_t{link} << 16) | (std::uint64_t{first} << 32)};
+    static constexpr LzwString make(std::uint64_t tail, unsigned length, unsigned link, unsigned first) {
+        return {tail, std::uint64_t{length} | (std::uint64_t{link} << 16) | (std::uint64_t{first} << 32)};
     }
     constexpr unsigned length() const { return static_cast<unsigned>(meta & 0xFFFF); }
     constexpr unsigned link() const { return static_cast<unsigned>((meta >> 16) & 0xFFFF); }
@@ -130,8 +132,8 @@ enum class LzwMode : std::uint8_t {
 // the literal walk, so the record, stack included, is at every call boundary
 // what the literal decoder leaves.
 struct LzwDecoder {
-    std::array<std::uint16_t, LZW_TABLE_SIZE> prefix{};  // code 256..16383: code of its string less the last byte
-    std::array<std::uint8_t, LZW_TABLE_SIZE> suffix{};   // last byte of each code's string; c for c < 256
+    std::array<std::uint16_t, LZW_TABLE_SIZE> prefix;    // code 256..16383: code of its string less the last byte
+    std::array<std::uint8_t, LZW_TABLE_SIZE> suffix;     // last byte of each code's string; c for c < 256
     std::uint16_t next_free = LZW_FIRST_ENTRY;  // code the next entry gets: 257 at start, 256 after CLEAR, <= 16384
     std::uint16_t code_width = LZW_MIN_WIDTH;   // bits per code being read, 9..14
     std::uint16_t max_code = 511;               // 2^code_width - 1; 16384 once the table is full
@@ -149,7 +151,7 @@ struct LzwDecoder {
     std::uint16_t in_code = 0;     // current code as read, before the KwKwK substitution, 0..16383
     // The fast path's string descriptions (see LzwString), made with each
     // entry: 16384 * 16 bytes.
-    std::array<LzwString, LZW_TABLE_SIZE> strings{};
+    std::array<LzwString, LZW_TABLE_SIZE> strings;
 
     // Prepares the record and empties the stack for a new method-2 fork.
     void start(ByteStack& stack);

@@ -9,6 +9,7 @@
 #include "decoders/lzw_decoder.h"
 #include "decoders/lzw_literal.h"
 #include "decoders/lzw_table.h"
+#include "platform/check.h"
 
 namespace quillow {
 
@@ -43,12 +44,9 @@ struct LzwRegisters {
     unsigned old_code;       // as in the record
     unsigned in_code;        // as in the record
     // As in the record; 64 bits wide: a narrower local, spilled and then
-    // reloaded 64 bits wide (as compilers do to shift it into last8),
+    // reloaded 64 bits wide (as compilers do to shift it into a tail),
     // stalls the load.
     std::uint64_t first_char;
-    // The 8 bytes in front of the next byte written, once 8 or more of this
-    // call's chunk are written (write_window's recent).
-    std::uint64_t recent;
 
     void rebound() {
         bound = group_bits;
@@ -104,9 +102,8 @@ unsigned run_steady_at(LzwDecoder& d, ArchiveInput& in, LzwRegisters& run, std::
     }
 }
 
-// The steady state of the fast path, entered with 8 bytes or more of this
-// chunk written (recent holds the last 8), old_code below next_free and
-// trusted, no CLEAR pending (so next_free > 256) and no width change due
+// The steady state of the fast path, entered with old_code below next_free
+// and trusted, no CLEAR pending (so next_free > 256) and no width change due
 // (next_free <= max_code; the table's filling counts as one: the code after
 // the entry that fills it begins a new group): codes of the current width,
 // each of a trusted string or the KwKwK code, that fit, written and entered
@@ -119,12 +116,13 @@ unsigned run_steady_at(LzwDecoder& d, ArchiveInput& in, LzwRegisters& run, std::
 // delivered and LZW_GROUP_SPAN bytes before the buffer's end, for the
 // 4-byte loads: read_group would take it without a refill; a group in
 // code_group is the last) or, while the table grows, the code after which
-// the width changes, whichever comes first. It ends there, at the end of the
-// chunk, or at a code it does not take (a CLEAR, a code above next_free, a
-// string not trusted or too long), and sets the group, bit_offset and
-// input_index the literal reads would have left, and in run the fields it
-// moved (group, bit_offset, next_free, old_code and in_code, recent,
-// first_char; the bound is left to the caller). Growing tells whether
+// the width changes, whichever comes first. It ends there, or at a code it
+// does not take (a CLEAR, a code above next_free, a string not trusted or
+// without room for write_fast: the last bytes of a chunk are the general
+// loop's), and sets the group, bit_offset and input_index the literal reads
+// would have left, and in run the fields it moved (group, bit_offset,
+// next_free, old_code and in_code, first_char; the bound is left to the
+// caller). Growing tells whether
 // entries are added (it cannot change within a run: the bound stops it
 // where the table fills). Leaves out behind the last byte written and
 // returns the code not taken (read: the general loop handles it next), or
@@ -149,6 +147,13 @@ template <bool Growing, unsigned width>
         const int by_buffer = (static_cast<int>(INPUT_BLOCK - LZW_GROUP_SPAN) - first_group) / static_cast<int>(width);
         groups = std::max(0, std::min(by_count, by_buffer));
     }
+    // Entry (see above): old_code below next_free and trusted, no CLEAR
+    // pending, no width change due, and the width the one the run is for.
+    QUILLOW_CHECK(run.old_code < run.next_free && d.strings[run.old_code].length() != 0 && run.next_free > LZW_CLEAR &&
+                  run.next_free <= run.max_code && run.code_width == width &&
+                  (run.next_free < LZW_TABLE_SIZE) == Growing);
+    // The 4-byte loads stay in the array the group lies in.
+    const std::uint8_t* const input_end = in_buffer ? in.input_buffer.data() + INPUT_BLOCK : d.code_group.data() + LZW_GROUP_SPAN;
     int position = first_group * 8 + run.bit_offset;  // bit of input where the next code begins
     // group_bits is 7 * width + 1 for a whole group, as every group in the
     // buffer is.
@@ -160,42 +165,74 @@ template <bool Growing, unsigned width>
 
     std::uint8_t* out = out_ref;
     std::uint8_t* const out_start = out;
+    // Room for write_fast: out + length + 7 <= end, so out stays below end.
+    std::uint8_t* const end_fast = end - 7;
+    QUILLOW_CHECK(out < end_fast);
+    const LzwString* const strings = d.strings.data();
+    auto at = static_cast<unsigned>(position);
+    const auto stop = static_cast<unsigned>(bound);
     unsigned next_free = run.next_free;
     unsigned old_code = run.old_code;
-    std::uint64_t recent = run.recent;
-    LzwString prev = d.strings[old_code];  // trusted, with old_code < next_free (see the caller)
+    // Growing: old_code's description, carried from the code before; a full
+    // table needs it only at the end, for first_char.
+    LzwString prev = Growing ? strings[old_code] : LzwString{};  // trusted, old_code < next_free (see the caller)
     unsigned pending = NO_CODE;
-    do {
-        const unsigned code = (load_low<std::uint32_t>(input + (position >> 3)) >> (position & 7)) & code_mask;
-        position += static_cast<int>(width);
-        LzwString s = d.strings[code];
-        if (code >= next_free) {
-            // KwKwK: the code about to be entered, old_code's string and
-            // its own first byte. Any other code not in the table is left
-            // to the general loop.
-            if (!Growing || code != next_free) {
-                pending = code;
-                break;
+    // One code read and, unless it is left to the general loop (pending),
+    // written and entered; false when it was left. The steps are inlined
+    // wherever they are used, so that the state they share stays in
+    // registers (a call would keep it in memory).
+    const auto take = [&](unsigned code) __attribute__((always_inline)) -> bool {
+        LzwString s = strings[code];
+        if constexpr (Growing) {
+            if (code >= next_free) {
+                // KwKwK: the code about to be entered, old_code's string and
+                // its own first byte. Any other code not in the table is left
+                // to the general loop.
+                if (code != next_free) {
+                    pending = code;
+                    return false;
+                }
+                s = extend(prev, static_cast<std::uint16_t>(old_code), prev.first());
             }
-            s = extend(prev, static_cast<std::uint16_t>(old_code), prev.first());
+        } else {
+            QUILLOW_CHECK(next_free == LZW_TABLE_SIZE);  // every code is in the full table
         }
-        // A CLEAR fails the length test: 256's description is never trusted.
-        if (s.length() - 1u >= static_cast<std::size_t>(end - out)) {
+        // write_fast, with the length test: a CLEAR fails it (256's
+        // description is never trusted, length 0), and so does a string
+        // without room for the tail's store.
+        const unsigned length = s.length();
+        const unsigned before = length - 1u;
+        if (before >= static_cast<std::size_t>(end_fast - out)) {
             pending = code;
-            break;
+            return false;
         }
-        write_window(d, s, out, recent);
-        out += s.length();
+        store_low<std::uint64_t>(out + (before & ~7u), s.tail);
+        if (before >= 8) write_links(d, s, out);
+        out += length;
         if constexpr (Growing) {
             // add_entry without its trust test, which passes: prev is
             // trusted and old_code < next_free, on entry and after every
             // code taken.
             store_entry(d, next_free, old_code, s.first(), extend(prev, static_cast<std::uint16_t>(old_code), s.first()));
             ++next_free;
+            prev = s;
         }
-        prev = s;
         old_code = code;
-    } while (position < bound && out != end);
+        return true;
+    };
+    // The code at bit `at`, read with one 4-byte load. Entry: the group of
+    // at lies in the span of bytes the bound allows (see LZW_GROUP_SPAN).
+    const auto take_at = [&]() __attribute__((always_inline)) -> bool {
+        QUILLOW_CHECK(at / 8 + 4 <= static_cast<unsigned>(first_group) + static_cast<unsigned>(groups) * width + LZW_GROUP_SPAN &&
+                      input + at / 8 + 4 <= input_end);
+        const unsigned code = (load_low<std::uint32_t>(input + (at >> 3)) >> (at & 7)) & code_mask;
+        at += width;
+        return take(code);
+    };
+    while (at < stop && take_at()) {
+    }
+    position = static_cast<int>(at);
+    if constexpr (!Growing) prev = strings[old_code];
 
     // The group of the last code read, and the bits of it read so far
     // (a group read to its end stays current until the next code is read).
@@ -207,7 +244,6 @@ template <bool Growing, unsigned width>
     if (in_buffer) in.input_index = static_cast<std::uint16_t>(group_start + static_cast<int>(width));
     run.next_free = next_free;
     run.old_code = run.in_code = old_code;
-    run.recent = recent;
     if (out != out_start) run.first_char = prev.first();
     out_ref = out;
     return pending;
@@ -255,6 +291,8 @@ Status decode_fast(LzwDecoder& d, ByteStack& stack, ArchiveInput& in, std::uint8
                 r.load(d);
             }
         }
+        QUILLOW_CHECK(r.bit_offset >= 0 && r.bit_offset / 8 + 4 <= LZW_GROUP_SPAN &&
+                      (r.group == d.code_group.data() || r.group + LZW_GROUP_SPAN <= in.input_buffer.data() + INPUT_BLOCK));
         const std::uint32_t bits = load_low<std::uint32_t>(r.group + (r.bit_offset >> 3));
         const auto code = static_cast<std::uint16_t>((bits >> (r.bit_offset & 7)) & r.code_mask);
         r.bit_offset += static_cast<int>(r.code_width);
@@ -262,12 +300,12 @@ Status decode_fast(LzwDecoder& d, ByteStack& stack, ArchiveInput& in, std::uint8
     };
 
     // Entry: written < n, mode code (the stack is empty and the last
-    // string's entry made); recent holds the 8 bytes in front of buffer +
-    // written whenever written >= 8.
+    // string's entry made).
     r.load(d);
     unsigned pending = NO_CODE;  // a code the steady run read and left to the general loop
-    r.recent = written >= 8 ? load_low<std::uint64_t>(buffer + written - 8) : 0;
+    std::uint8_t* const end = buffer + n;
     for (;;) {
+        QUILLOW_CHECK(written < n && stack.depth == 0);
         // One call of next_code, in a loop for the code after a CLEAR (not
         // tested for CLEAR again), so that it is inlined once.
         unsigned code = pending;
@@ -289,18 +327,17 @@ Status decode_fast(LzwDecoder& d, ByteStack& stack, ArchiveInput& in, std::uint8
         std::uint8_t* const out = buffer + written;
         // The string's description: the code's own, or for a code not yet
         // in the table (KwKwK) old_code's followed by first_char.
-        LzwString string;
+        LzwString string{};  // length 0: not trusted
         if (code < r.next_free) {
             string = d.strings[code];
         } else if (r.old_code < r.next_free && d.strings[r.old_code].length() != 0) {
             string = extend(d.strings[r.old_code], static_cast<std::uint16_t>(r.old_code), r.first_char);
         }
         if (string.length() != 0 && string.length() <= room) {
-            if (written >= 8) {
-                write_window(d, string, out, r.recent);
+            if (string.length() + 7 <= room) {
+                write_fast(d, string, out, end);
             } else {
-                write_exact(d, string, out);
-                if (written + string.length() >= 8) r.recent = load_low<std::uint64_t>(out + string.length() - 8);
+                write_exact(d, string, out, end);
             }
             r.first_char = string.first();
             written = static_cast<std::uint16_t>(written + string.length());
@@ -308,13 +345,17 @@ Status decode_fast(LzwDecoder& d, ByteStack& stack, ArchiveInput& in, std::uint8
                 add_entry(d, static_cast<std::uint16_t>(r.next_free), static_cast<std::uint16_t>(r.old_code),
                           r.first_char);
                 ++r.next_free;
+                // The bound counts the codes left at this width from the
+                // entries made when it was set; a code the steady run read
+                // and left here had its entry still to make.
+                if (r.next_free > r.max_code) r.bound = -1;
             }
             r.old_code = r.in_code;
             if (written == n) {
                 r.save(d);
                 return Status::success();
             }
-            if (written >= 8 && r.next_free <= r.max_code && r.old_code < r.next_free &&
+            if (n - written > 7 && r.next_free <= r.max_code && r.old_code < r.next_free &&
                 d.strings[r.old_code].length() != 0) {
                 // The steady run works on a copy, so that r itself never
                 // has its address taken and stays in registers.
@@ -339,7 +380,6 @@ Status decode_fast(LzwDecoder& d, ByteStack& stack, ArchiveInput& in, std::uint8
         written = static_cast<std::uint16_t>(written + literal.write_string(out, static_cast<std::uint16_t>(room)));
         if (d.mode == LzwMode::string || written == n) return Status::success();  // the entry waits for the rest
         r.load(d);
-        if (written >= 8) r.recent = load_low<std::uint64_t>(buffer + written - 8);
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "decoders/input_fast.h"
 #include "decoders/lzw_table.h"
 #include "runtime/dos_file.h"
 #include "runtime/format.h"
@@ -220,7 +219,7 @@ template struct LzwLiteral<true>;
 void LzwDecoder::start(ByteStack& stack) {
     for (std::uint16_t c = 0; c < 256; ++c) {
         suffix[c] = static_cast<std::uint8_t>(c);
-        strings[c] = LzwString::make(std::uint64_t{c} << 56, 1, LZW_NO_LINK, c);
+        strings[c] = LzwString::make(c, 1, LZW_NO_LINK, c);
     }
     // 256 is below next_free (257) but not entered in this fork: distrusted.
     strings[LZW_CLEAR] = {};

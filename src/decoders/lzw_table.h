@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "decoders/lzw_decoder.h"
+#include "platform/check.h"
 
 namespace quillow {
 
@@ -33,13 +34,17 @@ static_assert(next_width(13, 16384, 256, true).code_width == LZW_MIN_WIDTH);
 
 // The description of p's string followed by the byte c.
 inline LzwString extend(const LzwString& from, std::uint16_t p, std::uint64_t c) {
-    // One more byte, the same first byte; the link becomes p itself when
-    // p's string is a whole number of blocks, chosen without a branch (a
-    // mask), as it changes with every eighth length.
-    const std::uint64_t whole = 0 - static_cast<std::uint64_t>((from.meta & 7) == 0);
+    // Entry: from is trusted, and a string of 16129 bytes is never extended.
+    QUILLOW_CHECK(from.length() != 0 && from.length() <= LZW_LONGEST_WALK);
+    // One more byte, the same first byte. When p's string is a whole number
+    // of blocks, c begins a new tail and the link becomes p itself; else c
+    // joins the tail. Chosen without a branch (a mask), as it changes with
+    // every eighth length.
+    const auto in_tail = static_cast<unsigned>(from.meta & 7);  // bytes of p's tail, when not a whole block
+    const std::uint64_t whole = 0 - static_cast<std::uint64_t>(in_tail == 0);
     std::uint64_t meta = from.meta + 1;
     meta ^= (meta ^ (std::uint64_t{p} << 16)) & (whole & 0xFFFF0000u);
-    return {(from.last8 >> 8) | (c << 56), meta};
+    return {(from.tail & ~whole) | (c << (8 * in_tail)), meta};
 }
 
 // Stores entry e = (p, c) with the fast path's description of its string.
@@ -93,10 +98,13 @@ inline T load_low(const std::uint8_t* at) {
     }
 }
 
-// Writes t (1 to 7) bytes of v at `at`, nothing beside them: two stores that
+// Writes t (1 to 8) bytes of v at `at`, nothing beside them: two stores that
 // overlap when t is not a power of two.
 inline void store_short(std::uint8_t* at, std::uint64_t v, unsigned t) {
-    if (t >= 4) {
+    QUILLOW_CHECK(t >= 1 && t <= 8);
+    if (t == 8) {
+        store_low<std::uint64_t>(at, v);
+    } else if (t >= 4) {
         store_low<std::uint32_t>(at, v);
         store_low<std::uint32_t>(at + t - 4, v >> (8 * (t - 4)));
     } else if (t >= 2) {
@@ -107,46 +115,42 @@ inline void store_short(std::uint8_t* at, std::uint64_t v, unsigned t) {
     }
 }
 
-// The blocks of a string longer than 8 bytes before its last 8: one store
-// of each linked code's last 8 bytes, from the end down to out.
+// Bytes of s before its tail: (length - 1) / 8 whole blocks.
+inline unsigned before_tail(const LzwString& s) { return (s.length() - 1u) & ~7u; }
+
+// The blocks of a string before its tail: one store of each linked code's
+// tail, a whole block, from the tail down to out.
 inline void write_links(const LzwDecoder& d, const LzwString& s, std::uint8_t* out) {
-    unsigned at = (s.length() - 1u) / 8u * 8u;
+    unsigned at = before_tail(s);
     unsigned code = s.link();
     while (at > 0) {
         at -= 8;
+        QUILLOW_CHECK(code < LZW_TABLE_SIZE && d.strings[code].length() == at + 8);
         const LzwString& linked = d.strings[code];
-        store_low<std::uint64_t>(out + at, linked.last8);
+        store_low<std::uint64_t>(out + at, linked.tail);
         code = linked.link();
     }
 }
 
-// Entry: s is trusted and out has room for s.length bytes. Writes exactly
-// out[0, s.length).
-inline void write_exact(const LzwDecoder& d, const LzwString& s, std::uint8_t* out) {
-    const unsigned length = s.length();
-    if (length < 8) {
-        store_short(out, s.last8 >> (8 * (8 - length)), length);
-        return;
-    }
-    store_low<std::uint64_t>(out + length - 8, s.last8);
+// Entry: s is trusted and [out, end) has room for its length. Writes
+// exactly out[0, s.length).
+inline void write_exact(const LzwDecoder& d, const LzwString& s, std::uint8_t* out, const std::uint8_t* end) {
+    QUILLOW_CHECK(s.length() != 0 && s.length() <= static_cast<std::size_t>(end - out));
+    const unsigned at = before_tail(s);
+    store_short(out + at, s.tail, s.length() - at);
     write_links(d, s, out);
 }
 
-// Entry: s is trusted, out has room for s.length bytes, and recent holds the
-// 8 bytes in front of out (all of them bytes of this chunk). The string's
-// last 8 bytes are one store that ends where the string ends; for a string
-// shorter than 8 the bytes in front of it are stored again with the values
-// they have, from recent, so no byte ever holds anything but its final
-// value and nothing outside [out - 8, out + length) is touched. Longer
-// strings add one store per linked block. No branch depends on the length
-// but the loop over the blocks: lengths vary from code to code, and a
-// mispredicted branch costs more than the shifts. Updates recent.
-inline void write_window(const LzwDecoder& d, const LzwString& s, std::uint8_t* out, std::uint64_t& recent) {
-    const unsigned length = s.length();
-    const unsigned shown = length < 8 ? length : 8;  // bytes of the string among its last 8
-    // Two shifts: 8 * shown may be 64, and recent then drops out whole.
-    recent = (recent >> (8 * shown - 1) >> 1) | s.last8;
-    store_low<std::uint64_t>(out + length - 8, recent);
+// Entry: s is trusted and [out, end) has room for its length and 7 bytes
+// more. The tail is one 8-byte store: the bytes past the string (at most 7,
+// zeros) are written over by the next string or the rest of the chunk, as
+// everything from out up to the chunk's end is written before the call
+// returns, and nothing past end is touched. No branch depends on the
+// length but the loop over the blocks: lengths vary from code to code, and
+// a mispredicted branch costs more than a store.
+inline void write_fast(const LzwDecoder& d, const LzwString& s, std::uint8_t* out, const std::uint8_t* end) {
+    QUILLOW_CHECK(s.length() != 0 && s.length() + 7 <= static_cast<std::size_t>(end - out));
+    store_low<std::uint64_t>(out + before_tail(s), s.tail);
     write_links(d, s, out);
 }
 

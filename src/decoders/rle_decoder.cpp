@@ -5,10 +5,18 @@
 #include <cstddef>
 #include <cstring>
 
-#include "decoders/input_fast.h"
+#include "platform/check.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+// The 32-byte scan is built where the compiler can target AVX2 for one
+// function (GCC and clang on x86) and chosen at run time.
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define QUILLOW_RLE_AVX2 1
+#include <immintrin.h>
+#else
+#define QUILLOW_RLE_AVX2 0
 #endif
 
 namespace quillow {
@@ -48,6 +56,7 @@ void escaped(RleDecoder& d, std::uint8_t count, std::uint8_t* buffer, std::uint1
 // One step of the literal decoder: a byte, or an escape with its count.
 // Entry: written < n and repeat_pending is 0.
 Status literal_step(RleDecoder& d, ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n, std::uint16_t& written) {
+    QUILLOW_CHECK(written < n && d.repeat_pending == 0);
     const Result<std::uint8_t> b = next_input_byte(in);
     if (!b.ok) return b.status();
     if (b.value != RLE_ESCAPE) {
@@ -73,105 +82,383 @@ Status RleDecoder::decode_literal(ArchiveInput& in, std::uint8_t* buffer, std::u
     return Status::success();
 }
 
-// The fast path works on pointers into the input buffer and the output:
-// plain bytes sixteen at a time where SSE2 is there (a compare finds the
-// escapes), else and near the ends eight at a time (a byte of word ^ 9090..h
-// is zero at an escape; the lowest flag marks the first), an escape whose
-// count byte lies in the buffer taken from it, a run one fill (two stores
-// for a short one). Whatever needs a refill (the
-// buffer used up, a count byte in the next block) takes a literal step,
-// which refills as read_byte would: the bytes taken, the reads and the
-// record stay those of the literal decoder.
-//
-// Bytes past those decoded so far may be written within the call's n bytes
-// (a whole step is stored before its escape is seen, a short run's fill is
-// sixteen bytes); later steps write
-// over them, and a failed call's bytes past the failure count for nothing.
-// last_byte is the last byte written whenever a call has written one (a
-// run repeats it, a literal sets it), so it is taken from the output.
-Status RleDecoder::decode(ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n) {
-    constexpr bool WORDS = std::endian::native == std::endian::little;  // else a byte at a time
+namespace {
+
+// The 16- and 32-byte forms of the scan: the escapes of a block of SIZE
+// input bytes as a mask (bit i for byte i), a copy of SIZE bytes, and a
+// fill of SIZE copies of a byte.
+#if defined(__SSE2__)
+struct Sse2Scan {
+    static constexpr std::ptrdiff_t SIZE = 16;
+    static std::uint64_t escapes(const std::uint8_t* from) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(RLE_ESCAPE)))));
+    }
+    static void copy(std::uint8_t* out, const std::uint8_t* from) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+    }
+    static void fill(std::uint8_t* out, std::uint8_t value) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_set1_epi8(static_cast<char>(value)));
+    }
+};
+#endif
+
+#if QUILLOW_RLE_AVX2
+struct Avx2Scan {
+    static constexpr std::ptrdiff_t SIZE = 32;
+    [[gnu::target("avx2")]] static std::uint64_t escapes(const std::uint8_t* from) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+        return static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(RLE_ESCAPE)))));
+    }
+    [[gnu::target("avx2")]] static void copy(std::uint8_t* out, const std::uint8_t* from) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+    }
+    [[gnu::target("avx2")]] static void fill(std::uint8_t* out, std::uint8_t value) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_set1_epi8(static_cast<char>(value)));
+    }
+};
+
+// Asked once, as the program starts (a static local would need the C++
+// runtime's guard).
+const bool avx2_found = [] {
+    __builtin_cpu_init();  // this may run before the library's own start-up code
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+// Where the state lies in pointers: the next input byte and the end of those
+// delivered, the next output byte and the chunk's end, and the byte a run
+// repeats (the last literal written).
+struct RlePointers {
+    const std::uint8_t* from;
+    const std::uint8_t* from_end;
+    std::uint8_t* out;
+    std::uint8_t* out_end;
+    std::uint8_t last;
+};
+
+// The input in blocks of SIZE bytes from `from` on, one load and compare
+// each. A block without an escape is copied whole, a branch taken block
+// after block in plain data, so the next load need not wait for this one's
+// search. A block's escapes are taken one after another from its mask, so
+// finding the next one waits on no load: each copies the plain bytes up to
+// it (SIZE bytes stored from where the last one ended, those past them
+// written over later) and fills its own bytes (SIZE stored: the run's
+// copies of last), or writes a literal 90h; a run longer than a fill takes
+// a branch of its own and ends the call when it does not fit. The next
+// block begins after the last escape taken. Each step's stores end within
+// 2 * SIZE of where it began and the next step's cover what it wrote past
+// its bytes, so only a call's final bytes are ever left, and the narrower
+// forms and the byte loop write those. Runs while 2 * SIZE input bytes are
+// delivered from `from` (a copy loads from anywhere in the block; an
+// escape's count byte lies at most one byte past it) and 2 * SIZE bytes of
+// the chunk are left.
+template <class Scan>
+[[gnu::always_inline]] inline void run_blocks(RlePointers& p, RleDecoder& d) {
+    constexpr std::ptrdiff_t SIZE = Scan::SIZE;
+    // Locals: a store through out may alias anything reached by reference.
+    const std::uint8_t* from = p.from;
+    std::uint8_t* out = p.out;
+    std::uint8_t last = p.last;
+    const std::ptrdiff_t in_room = p.from_end - from;
+    const std::ptrdiff_t out_room = p.out_end - out;
+    const std::uint8_t* const from_limit = from + (in_room - 2 * SIZE);  // a block from here on loads within the delivered bytes
+    std::uint8_t* const out_limit = out + (out_room - 2 * SIZE);         // a step from here on stores within the chunk
+    if (in_room >= 2 * SIZE && out_room >= 2 * SIZE) {
+        while (from <= from_limit && out <= out_limit) {
+            std::uint64_t mask = Scan::escapes(from);
+            if (mask == 0) {
+                QUILLOW_CHECK(from + SIZE <= p.from_end && out + SIZE <= p.out_end);
+                Scan::copy(out, from);
+                from += SIZE;
+                out += SIZE;
+                last = from[-1];
+                continue;
+            }
+            const std::uint8_t* const block = from;
+            do {
+                const auto at = static_cast<unsigned>(std::countr_zero(mask));
+                const std::uint8_t* const escape = block + at;
+                QUILLOW_CHECK(from <= escape && escape + 1 < p.from_end && from + SIZE <= p.from_end &&
+                              out + (escape - from) + SIZE <= p.out_end);
+                Scan::copy(out, from);  // the plain bytes [from, escape)
+                out += escape - from;
+                last = escape != from ? escape[-1] : last;
+                const unsigned count = escape[1];
+                from = escape + 2;
+                if (count == 0) {
+                    *out++ = RLE_ESCAPE;
+                    last = RLE_ESCAPE;
+                } else if (count - 1u <= static_cast<unsigned>(SIZE)) {
+                    QUILLOW_CHECK(out + SIZE <= p.out_end);
+                    Scan::fill(out, last);
+                    out += count - 1u;
+                } else {
+                    // A long run: as far as there is room; the rest waits.
+                    const auto room = static_cast<unsigned>(p.out_end - out);
+                    const unsigned run = count - 1u;
+                    const unsigned k = run < room ? run : room;
+                    std::memset(out, last, k);
+                    out += k;
+                    d.repeat_pending = static_cast<std::uint16_t>(run - k);
+                    if (d.repeat_pending != 0) break;  // the chunk is full
+                }
+                mask &= at + 2 < 64 ? ~std::uint64_t{0} << (at + 2) : 0;  // a count byte of 90h is no escape
+            } while (mask != 0 && out <= out_limit);
+            if (d.repeat_pending != 0) break;
+        }
+    }
+    p.from = from;
+    p.out = out;
+    p.last = last;
+}
+
+// Copies n (0 to 64) bytes, nothing beside them: two stores of a power of
+// two that overlap when n is not one.
+inline void copy_up_to_64(std::uint8_t* to, const std::uint8_t* from, unsigned n) {
+    const auto pair = [&](auto word) {
+        constexpr unsigned W = sizeof word;
+        std::memcpy(&word, from, W);
+        std::memcpy(to, &word, W);
+        std::memcpy(&word, from + n - W, W);
+        std::memcpy(to + n - W, &word, W);
+    };
+    struct Block16 { std::uint64_t a, b; };
+    struct Block32 { Block16 a, b; };
+    if (n >= 32) pair(Block32{});
+    else if (n >= 16) pair(Block16{});
+    else if (n >= 8) pair(std::uint64_t{});
+    else if (n >= 4) pair(std::uint32_t{});
+    else if (n >= 2) pair(std::uint16_t{});
+    else if (n == 1) to[0] = from[0];
+}
+
+// The ends, where run_blocks stops, exactly: steps of SIZE bytes over a
+// copy of the next bytes delivered (zeros past them: no escape) and into a
+// scratch output, so that nothing is read past the bytes delivered and
+// nothing written past the call's n; a step takes its plain bytes as far as
+// the room and the bytes delivered go. Runs until the chunk is full, a run
+// is cut off by its end (the rest waits), or the input needs a refill (every
+// byte delivered taken, or an escape whose count byte is not delivered).
+template <class Scan>
+[[gnu::always_inline]] inline void run_exact(RlePointers& p, RleDecoder& d) {
+    constexpr std::ptrdiff_t SIZE = Scan::SIZE;
+    constexpr std::ptrdiff_t SPAN = 2 * SIZE;  // bytes of each side a round takes at most
+    std::uint8_t in[SPAN + SIZE];              // the bytes delivered, then zeros: a block from any byte taken
+    std::uint8_t out[SPAN + 256];              // and a fill or a run of 254 past the last byte made
+    while (p.out < p.out_end && p.from < p.from_end) {
+        const auto in_n = static_cast<unsigned>(std::min(p.from_end - p.from, SPAN));
+        const auto room = static_cast<unsigned>(p.out_end - p.out);
+        const unsigned out_n = std::min(room, static_cast<unsigned>(SPAN));  // plain bytes this round; a run may go on to room
+        copy_up_to_64(in, p.from, in_n);
+        std::memset(in + in_n, 0, SIZE);  // a block from any byte taken: zeros after the last
+        unsigned taken = 0;
+        unsigned made = 0;
+        bool refill = false;  // an escape whose count byte is not delivered
+        while (made < out_n && taken < in_n) {
+            const auto at = static_cast<unsigned>(std::countr_zero(Scan::escapes(in + taken) | std::uint64_t{1} << SIZE));
+            const unsigned plain = std::min({at, in_n - taken, out_n - made});
+            QUILLOW_CHECK(taken + static_cast<std::size_t>(SIZE) <= sizeof in && made + static_cast<std::size_t>(SIZE) <= sizeof out);
+            Scan::copy(out + made, in + taken);
+            if (plain != 0) p.last = in[taken + plain - 1];
+            made += plain;
+            taken += plain;
+            if (made == out_n || taken == in_n) break;
+            if (at == static_cast<unsigned>(SIZE)) continue;  // no escape in this block
+            // The escape at taken.
+            if (taken + 1 == in_n) {
+                refill = true;
+                break;
+            }
+            const unsigned count = in[taken + 1];
+            taken += 2;
+            if (count == 0) {
+                out[made++] = RLE_ESCAPE;
+                p.last = RLE_ESCAPE;
+                continue;
+            }
+            const unsigned run = count - 1u;
+            const unsigned k = std::min(run, room - made);
+            QUILLOW_CHECK(made + k <= sizeof out && made + static_cast<std::size_t>(SIZE) <= sizeof out);
+            if (k <= static_cast<unsigned>(SIZE)) {
+                Scan::fill(out + made, p.last);
+            } else {
+                std::memset(out + made, p.last, k);
+            }
+            made += k;
+            d.repeat_pending = static_cast<std::uint16_t>(run - k);
+            if (d.repeat_pending != 0) break;
+        }
+        copy_up_to_64(p.out, out, made <= 64 ? made : 0);
+        if (made > 64) std::memcpy(p.out, out, made);
+        p.out += made;
+        p.from += taken;
+        if (refill || d.repeat_pending != 0) break;
+    }
+}
+
+#if QUILLOW_RLE_AVX2
+[[gnu::target("avx2"), gnu::noinline]] void run_avx2(RlePointers& p, RleDecoder& d) {
+    run_blocks<Avx2Scan>(p, d);
+    if (d.repeat_pending == 0) run_exact<Avx2Scan>(p, d);
+}
+#endif
+
+// Eight bytes a step on a little-endian host, the 64-bit form: a byte of
+// word ^ 9090..h is zero at an escape, and the lowest flag of
+// (x - ones) & ~x & 8080..h is exact (a borrow runs only upward, past it),
+// which is the first escape; the word is stored whole, its bytes past the
+// escape written over later. An escape whose count byte is delivered is
+// taken here, a short run with two 8-byte stores.
+void run_words(RlePointers& p, RleDecoder& d) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    RlePointers q = p;
+    while (q.from_end - q.from >= 8 && q.out_end - q.out >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, q.from, sizeof word);
+        std::memcpy(q.out, &word, sizeof word);
+        const std::uint64_t x = word ^ (ones * RLE_ESCAPE);
+        const std::uint64_t flags = (x - ones) & ~x & (ones << 7);
+        if (flags == 0) {
+            q.last = q.from[7];
+            q.from += 8;
+            q.out += 8;
+            continue;
+        }
+        const auto at = static_cast<std::size_t>(std::countr_zero(flags) / 8);
+        if (at != 0) q.last = q.from[at - 1];
+        q.from += at;
+        q.out += at;
+        // Entry: out < out_end and *from is an escape.
+        QUILLOW_CHECK(q.out < q.out_end && *q.from == RLE_ESCAPE);
+        if (q.from_end - q.from < 2) break;  // its count byte is in the next block
+        const std::uint8_t count = q.from[1];
+        q.from += 2;
+        if (count == 0) {
+            *q.out++ = RLE_ESCAPE;
+            q.last = RLE_ESCAPE;
+            continue;
+        }
+        const auto room = static_cast<std::size_t>(q.out_end - q.out);
+        const std::size_t run = count - 1u;
+        if (run <= 16 && room >= 16) {
+            const std::uint64_t fill = ones * q.last;
+            std::memcpy(q.out, &fill, sizeof fill);
+            std::memcpy(q.out + 8, &fill, sizeof fill);
+            q.out += run;
+            continue;
+        }
+        const std::size_t k = run < room ? run : room;
+        std::memset(q.out, q.last, k);
+        q.out += k;
+        d.repeat_pending = static_cast<std::uint16_t>(run - k);
+        if (d.repeat_pending != 0) break;
+    }
+    p = q;
+}
+
+// A byte at a time near the ends, as far as the bytes delivered go: an
+// escape whose count byte is in the next block is left for the refill.
+void run_bytes(RlePointers& p, RleDecoder& d) {
+    RlePointers q = p;
+    while (q.out < q.out_end && q.from < q.from_end) {
+        const std::uint8_t b = *q.from;
+        if (b != RLE_ESCAPE) {
+            *q.out++ = b;
+            ++q.from;
+            q.last = b;
+            continue;
+        }
+        if (q.from_end - q.from < 2) break;  // the count byte is in the next block
+        const std::uint8_t count = q.from[1];
+        q.from += 2;
+        if (count == 0) {
+            *q.out++ = RLE_ESCAPE;
+            q.last = RLE_ESCAPE;
+            continue;
+        }
+        const auto room = static_cast<unsigned>(q.out_end - q.out);
+        const unsigned run = count - 1u;
+        const unsigned k = run < room ? run : room;
+        std::memset(q.out, q.last, k);
+        q.out += k;
+        d.repeat_pending = static_cast<std::uint16_t>(run - k);
+    }
+    p = q;
+}
+
+}  // namespace
+
+bool rle_scan_available(RleScan scan) {
+    switch (scan) {
+#if QUILLOW_RLE_AVX2
+        case RleScan::avx2: return avx2_found;
+#else
+        case RleScan::avx2: return false;
+#endif
+#if defined(__SSE2__)
+        case RleScan::sse2: return true;
+#else
+        case RleScan::sse2: return false;
+#endif
+        case RleScan::words: return std::endian::native == std::endian::little;
+        default: return true;
+    }
+}
+
+// The fast path works on pointers into the input buffer and the output: the
+// widest scan the processor has while there is room for its blocks, then
+// the narrower ones, then a byte at a time near the ends (see run_blocks).
+// Whatever needs a refill (the buffer used up, a count byte in the next
+// block) takes a literal step, which refills as read_byte would: the bytes
+// taken, the reads and the record stay those of the literal decoder, and a
+// failed call's bytes past the failure count for nothing.
+Status RleDecoder::decode(ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n, RleScan scan) {
+#if QUILLOW_RLE_AVX2
+    const bool use_avx2 = scan == RleScan::avx2 || (scan == RleScan::best && avx2_found);
+#endif
+    const bool use_sse2 = scan == RleScan::best || scan == RleScan::avx2 || scan == RleScan::sse2;
+    const bool use_words = scan != RleScan::bytes && std::endian::native == std::endian::little;
+    (void)use_sse2;
     std::uint16_t written = 0;
     pending_run(*this, buffer, n, written);
-    std::uint8_t* out = buffer + written;
-    std::uint8_t* const out_end = buffer + n;
+    RlePointers p{nullptr, nullptr, buffer + written, buffer + n, last_byte};
     // Entry: repeat_pending is 0 whenever out < out_end.
-    while (out < out_end) {
-        const std::uint8_t* from = in.input_buffer.data() + in.input_index;
-        const std::uint8_t* const from_end = in.input_buffer.data() + in.input_count;
-        while (out < out_end) {
-#if defined(__SSE2__)
-            if (std::min(from_end - from, out_end - out) >= 16) {
-                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-                const auto flags = static_cast<unsigned>(
-                    _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(RLE_ESCAPE)))));
-                if (flags == 0) {
-                    from += 16;
-                    out += 16;
-                    continue;
-                }
-                const auto at = static_cast<std::size_t>(std::countr_zero(flags));  // bit i: byte i
-                from += at;
-                out += at;
-            } else
+    while (p.out < p.out_end) {
+        QUILLOW_CHECK(repeat_pending == 0);
+        p.from = in.input_buffer.data() + in.input_index;
+        p.from_end = in.input_buffer.data() + in.input_count;
+        // The widest form this build and processor have, each with its own
+        // exact ends; the 8-byte and byte forms end with the byte loop.
+#if QUILLOW_RLE_AVX2
+        if (use_avx2) {
+            run_avx2(p, *this);
+        } else
 #endif
-            if (WORDS && std::min(from_end - from, out_end - out) >= 8) {
-                constexpr std::uint64_t ones = 0x0101010101010101u;
-                std::uint64_t word;
-                std::memcpy(&word, from, sizeof word);
-                std::memcpy(out, &word, sizeof word);
-                const std::uint64_t x = word ^ (ones * RLE_ESCAPE);
-                const std::uint64_t flags = (x - ones) & ~x & (ones << 7);
-                if (flags == 0) {
-                    from += 8;
-                    out += 8;
-                    continue;
-                }
-                // The lowest flag is exact (a borrow runs only upward, past
-                // it), and on a little-endian host it is the first escape.
-                const auto at = static_cast<std::size_t>(std::countr_zero(flags) / 8);
-                from += at;
-                out += at;
-            } else {
-                while (out < out_end && from < from_end && *from != RLE_ESCAPE) *out++ = *from++;
-                if (out == out_end || from == from_end) break;
-            }
-            // Entry: out < out_end and *from is an escape.
-            if (from_end - from < 2) break;  // its count byte is in the next block
-            const std::uint8_t count = from[1];
-            from += 2;
-            if (count == 0) {
-                *out++ = RLE_ESCAPE;
-                continue;
-            }
-            const std::uint8_t repeated = out != buffer ? out[-1] : last_byte;
-            const auto room = static_cast<std::size_t>(out_end - out);
-            const std::size_t run = count - 1u;
-            if (run <= 16 && room >= 16) {
-                // Most runs are short: two stores of the byte, the rest
-                // written over later.
-                const std::uint64_t fill = 0x0101010101010101u * repeated;
-                std::memcpy(out, &fill, sizeof fill);
-                std::memcpy(out + 8, &fill, sizeof fill);
-                out += run;
-                continue;
-            }
-            const std::size_t k = run < room ? run : room;
-            std::memset(out, repeated, k);
-            out += k;
-            repeat_pending = static_cast<std::uint16_t>(run - k);
+#if defined(__SSE2__)
+        if (use_sse2) {
+            run_blocks<Sse2Scan>(p, *this);
+            if (repeat_pending == 0) run_exact<Sse2Scan>(p, *this);
+        } else
+#endif
+        {
+            if (use_words) run_words(p, *this);
+            if (repeat_pending == 0) run_bytes(p, *this);
         }
-        in.input_index = static_cast<std::uint16_t>(from - in.input_buffer.data());
-        if (out == out_end) break;
+        in.input_index = static_cast<std::uint16_t>(p.from - in.input_buffer.data());
+        if (p.out == p.out_end) break;
         // A refill, or an escape whose count byte lies past the buffer.
-        if (out != buffer) last_byte = out[-1];
-        written = static_cast<std::uint16_t>(out - buffer);
+        last_byte = p.last;
+        written = static_cast<std::uint16_t>(p.out - buffer);
         const Status step = literal_step(*this, in, buffer, n, written);
-        out = buffer + written;
+        p.out = buffer + written;
+        p.last = last_byte;
         if (!step.ok) return step;
     }
-    if (out != buffer) last_byte = out[-1];
+    last_byte = p.last;
     return Status::success();
 }
 

@@ -12,6 +12,16 @@ namespace quillow {
 
 inline constexpr std::uint8_t RLE_ESCAPE = 0x90;
 
+// The scan for escapes the fast path uses: 32 bytes at a time where the
+// processor has AVX2 (asked at run time), else 16 (SSE2), 8 (a 64-bit word,
+// little-endian hosts) or 1. The 32- and 16-byte forms decode a chunk's and
+// a block's ends exactly in their own width; the 8-byte form ends with the
+// byte loop. `best` is the widest this processor and build have; tests ask
+// for each form in turn.
+enum class RleScan : std::uint8_t { best, avx2, sse2, words, bytes };
+// Whether this build and processor can scan in that form.
+bool rle_scan_available(RleScan scan);
+
 // Moves between calls only through the two fields: a call that runs out of
 // room in the middle of a run leaves the rest of it in repeat_pending, and the
 // next call writes that rest before it reads anything. An escape and its
@@ -26,7 +36,7 @@ struct RleDecoder {
     // code of a failed read (bytes already written in this call stay).
     // Whole spans between escapes copied and whole runs filled; the same
     // bytes, reads and record as decode_literal.
-    Status decode(ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n);
+    Status decode(ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n, RleScan scan = RleScan::best);
     // The literal decoder, a byte at a time: the reference the fast path
     // is tested against.
     Status decode_literal(ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n);

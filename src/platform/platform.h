@@ -29,8 +29,6 @@ struct CommandTail {
 
 class Platform {
 public:
-    virtual ~Platform() = default;
-
     // Function 30h: the major version number (0 on DOS 1).
     virtual std::uint8_t dos_major_version() = 0;
 
@@ -70,6 +68,12 @@ public:
 
     // The program segment prefix's command tail.
     virtual CommandTail command_tail() = 0;
+
+protected:
+    // Not virtual: nothing is deleted through a Platform pointer, and a
+    // virtual destructor would bring a deleting destructor that needs the
+    // C++ runtime's operator delete into a program that never allocates.
+    ~Platform() = default;
 };
 
 }  // namespace quillow

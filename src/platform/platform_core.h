@@ -74,7 +74,7 @@ protected:
     // of a file that is not there (a handle closed, or never given).
     PlatformCore(NativeFile input, NativeFile output, NativeFile closed, const HostFileCalls& calls,
                  FileMapping mapping);
-    ~PlatformCore() override = default;
+    ~PlatformCore() = default;  // not virtual, as Platform's is not
 
     // The host's own requests, each called once gathered bytes are written out.
     virtual Result<Handle> open_host(const std::uint8_t* path) = 0;

@@ -126,6 +126,7 @@ DecodeRun run_decode(const std::vector<DecodeScript>& forks, bool literal_only) 
         for (const auto& [nth, count] : script.short_reads) memory.limit_file_read(reads_before + nth, count);
         os.recording = true;
         run.events.push_back("fork " + std::to_string(f) + " method " + std::to_string(script.method));
+        state->rle_scan = script.rle_scan;
         const Status started = start_decoder(*state, os, archive, script.method, script.trace);
         run.events.push_back(started.ok ? "start ok" : "start failed " + std::to_string(started.code));
         if (!started.ok) {
@@ -133,11 +134,18 @@ DecodeRun run_decode(const std::vector<DecodeScript>& forks, bool literal_only) 
             return run;
         }
         run.events.push_back(record_of(*state, script.method, false));
-        std::uint8_t chunk[512];
+        // A call writes its n bytes and nothing past them: the rest of the
+        // chunk (and 32 bytes more) keeps a pattern the decoders never see.
+        constexpr std::size_t CANARY = 32;
+        std::uint8_t chunk[512 + CANARY];
         for (std::size_t call = 0; call < script.chunks.size(); ++call) {
             const std::uint16_t n = script.chunks[call];
+            std::fill(std::begin(chunk), std::end(chunk), std::uint8_t{0xA5});
             const Status status = decode_bytes(*state, script.method, chunk, n);
             const std::string head = "call " + std::to_string(call) + " n=" + std::to_string(n);
+            const auto past = std::find_if(chunk + n, std::end(chunk), [](std::uint8_t b) { return b != 0xA5; });
+            if (past != std::end(chunk))
+                run.events.push_back(head + " wrote past n, at " + std::to_string(past - chunk));
             if (!status.ok) {
                 // A failed call's buffer is never written out: only the code counts.
                 run.events.push_back(head + " failed " + std::to_string(status.code));
@@ -182,11 +190,13 @@ std::vector<std::vector<std::uint16_t>> chunk_patterns(std::size_t total) {
     return patterns;
 }
 
-std::string differential_in_every_pattern(std::uint8_t method, const Bytes& stored, std::size_t total) {
+std::string differential_in_every_pattern(std::uint8_t method, const Bytes& stored, std::size_t total,
+                                          RleScan rle_scan) {
     const auto patterns = chunk_patterns(total);
     for (std::size_t p = 0; p < patterns.size(); ++p) {
         DecodeScript script;
         script.method = method;
+        script.rle_scan = rle_scan;
         script.stored = stored;
         script.chunks = patterns[p];
         if (std::string difference = differential(script); !difference.empty())

@@ -53,6 +53,7 @@ HfsImage::HfsImage(const TempDir& dir, std::size_t kilobytes) : dir_(dir), image
 void HfsImage::run(const std::string& tool, std::vector<std::string> args, std::string* output) {
     RunOptions options;
     options.args = std::move(args);
+    options.host_tool = true;
     options.environment = {"HOME=" + dir_.path()};  // hfsutils keeps its current volume in $HOME/.hcwd
     const RunResult r = run_program(find_tool(tool), dir_.path(), options);
     if (r.exit_code != 0) throw std::runtime_error(tool + " failed: " + r.screen);

@@ -39,7 +39,7 @@ std::string target_shell_command(const std::string& binary) {
 }
 
 RunResult run_program(const std::string& binary, const std::string& directory, const RunOptions& options) {
-    const std::vector<std::string> command = target_command(binary);
+    const std::vector<std::string> command = options.host_tool ? std::vector<std::string>{binary} : target_command(binary);
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe");
     const pid_t child = fork();

@@ -19,6 +19,7 @@ struct RunOptions {
     std::vector<std::string> environment;  // "NAME=VALUE" entries added for the program
     long output_limit = -1;          // close standard output after this many bytes, -1 for never
     bool raw_paths = false;          // Windows: keep the start directory in shown paths (else shown as C:)
+    bool host_tool = false;          // a program of the machine (hfsutils), never run through the emulator
 };
 
 struct RunResult {

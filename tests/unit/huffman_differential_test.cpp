@@ -83,6 +83,26 @@ TEST(HuffmanDifferential, LongCodesRunIntoShortBlocks) {
     }
 }
 
+TEST(HuffmanDifferential, GroupsAtEveryPlaceNearABlockEnd) {
+    // The groups of 4 lookups load 8 bytes a refill and stop where fewer
+    // are delivered; the tail then takes runs and codes up to the block's
+    // last bit. Reads of 16 to 40 bytes and calls of 1 to 16 bytes put the
+    // start of a call's groups, and the last refill, at every place near a
+    // block's end.
+    const Bytes data = sample_text(60000, 31);
+    const Bytes stored = huffman_encode(data);
+    SeededRandom random(41);
+    for (int round = 0; round < 8; ++round) {
+        DecodeScript script;
+        script.method = METHOD_HUFFMAN;
+        script.stored = stored;
+        script.chunks = seeded_short_chunks(random.next(), data.size(), 1, 16);
+        const int reads = static_cast<int>(stored.size() / 16) + 2;
+        for (int nth = 1; nth <= reads; ++nth) script.short_reads.emplace_back(nth, 16 + random.below(25));
+        ASSERT_EQ(differential(script), "") << "round " << round;
+    }
+}
+
 TEST(HuffmanDifferential, ForkAfterFork) {
     SeededRandom random(12);
     for (int round = 0; round < 10; ++round) {

@@ -45,6 +45,26 @@ TEST(LzwDifferential, TheTableFillingAtEveryKindOfCallBoundary) {
     }
 }
 
+TEST(LzwDifferential, WidthChangesInsideAGroupAtEveryPlaceInAChunk) {
+    // The steady run stops 7 bytes before a chunk's end, and at the code
+    // after which the width changes; a code read there and left to the
+    // general loop, which writes it exactly, must still make the next code
+    // begin a wider group. A well-formed stream changes width at a group's
+    // first code, where the group's end makes that test anyway; a read that
+    // fails inside a group cuts it short, and from then on the changes fall
+    // inside groups. Calls of 8 to 24 bytes put those codes at every place
+    // around the margin.
+    const Bytes data = random_bytes(60000, 23);
+    DecodeScript script;
+    script.method = METHOD_LZW;
+    script.stored = lzw_encode(data);
+    for (unsigned seed = 0; seed < 20; ++seed) {
+        script.chunks = seeded_short_chunks(seed, data.size(), 8, 24);
+        script.failed_reads = {{2 + static_cast<int>(seed % 3), 5}};
+        ASSERT_EQ(differential(script), "") << "seed " << seed;
+    }
+}
+
 TEST(LzwDifferential, CodesTheTableDoesNotHoldYet) {
     const std::vector<std::pair<const char*, Codes>> cases = {
         {"KwKwK chain", {0x41, 0x101, 0x102, 0x103, 0x104}},

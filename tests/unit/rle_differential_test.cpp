@@ -11,27 +11,40 @@
 namespace quillow::test {
 namespace {
 
-void expect_alike(const Bytes& stored, std::size_t total, const std::string& what) {
-    ASSERT_EQ(differential_in_every_pattern(METHOD_RLE90, stored, total), "") << what;
+// Every form of the scan this build and processor have, each serving the
+// ends of itself and of the wider ones.
+std::vector<RleScan> scans() {
+    std::vector<RleScan> found;
+    for (RleScan scan : {RleScan::avx2, RleScan::sse2, RleScan::words, RleScan::bytes})
+        if (rle_scan_available(scan)) found.push_back(scan);
+    return found;
+}
+
+std::string scan_name(RleScan scan) {
+    static const char* const names[] = {"best", "avx2", "sse2", "words", "bytes"};
+    return names[static_cast<int>(scan)];
 }
 
 TEST(RleDifferential, StreamsDenseInEscapes) {
-    for (std::uint32_t seed = 0; seed < 60; ++seed) {
-        const Bytes stored = escape_dense(1 + seed * 97, seed);
-        expect_alike(stored, 1 + seed * 311, "escape-dense stream " + std::to_string(seed));
-    }
+    for (RleScan scan : scans())
+        for (std::uint32_t seed = 0; seed < 60; ++seed) {
+            const Bytes stored = escape_dense(1 + seed * 97, seed);
+            ASSERT_EQ(differential_in_every_pattern(METHOD_RLE90, stored, 1 + seed * 311, scan), "")
+                << scan_name(scan) << ", escape-dense stream " << seed;
+        }
 }
 
-// Plain stretches of every length from 0 to 40 (below, at and past the
-// fast path's 16- and 8-byte steps), each closed by an escape: a literal
-// 90h, a run of no more bytes, or a run of 13 to 18 more bytes (around the
-// short-run fill of 16), or of 254 more.
+// Plain stretches of every length from 0 to 72 (below, at and past the
+// fast path's 32-, 16- and 8-byte steps and twice them), each closed by an
+// escape: a literal 90h, a run of no more bytes, a run of 13 to 18 more
+// bytes (around the fill of 16), of 31 to 34 more (around the fill of 32),
+// or of 254 more; escapes follow each other too (stretches of 0).
 Bytes stretches_and_runs(std::uint32_t seed) {
-    static constexpr std::uint8_t counts[] = {0, 1, 2, 14, 15, 16, 17, 18, 19, 255};
+    static constexpr std::uint8_t counts[] = {0, 1, 2, 14, 15, 16, 17, 18, 19, 32, 33, 34, 35, 255};
     SeededRandom random(seed);
     Bytes out;
     for (int i = 0; i < 600; ++i) {
-        for (unsigned plain = random.below(41u); plain > 0; --plain) {
+        for (unsigned plain = random.below(73u); plain > 0; --plain) {
             const std::uint8_t b = random.byte();
             out.push_back(b == RLE_ESCAPE ? 0x91 : b);
         }
@@ -41,30 +54,57 @@ Bytes stretches_and_runs(std::uint32_t seed) {
     return out;
 }
 
-// The stretches and runs in calls and archive reads of sizes around 16 and
-// 32, so that the ends of the room and of the bytes delivered fall at every
-// place in a step and in a run.
+// A block whose escape is its last byte has its fill stored furthest out:
+// units of 7, 15 or 31 plain bytes and an escape, so that every block
+// begins after an escape and ends with the next, in calls of every size,
+// so that such a step begins at every distance from a call's end.
+TEST(RleDifferential, EscapesAtTheLastByteOfEveryBlock) {
+    for (RleScan scan : scans())
+        for (unsigned plain : {7u, 15u, 31u})
+            for (std::uint8_t count : {std::uint8_t{0}, std::uint8_t{5}, std::uint8_t{17}, std::uint8_t{33}}) {
+                Bytes stored;
+                for (int unit = 0; unit < 300; ++unit) {
+                    for (unsigned i = 0; i < plain; ++i) stored.push_back(static_cast<std::uint8_t>('a' + (unit + i) % 26));
+                    stored.push_back(RLE_ESCAPE);
+                    stored.push_back(count);
+                }
+                DecodeScript script;
+                script.method = METHOD_RLE90;
+                script.rle_scan = scan;
+                script.stored = stored;
+                script.chunks = seeded_short_chunks(plain + count, 2 * stored.size(), 1, 100);
+                ASSERT_EQ(differential(script), "")
+                    << scan_name(scan) << ", " << plain << " plain bytes and a count of " << int{count};
+            }
+}
+
+// The stretches and runs in calls and archive reads of sizes around 16, 32
+// and 64, so that the ends of the room and of the bytes delivered fall at
+// every place in a step and in a run, for every form of the scan.
 TEST(RleDifferential, StretchesAndRunsAroundTheStepSizes) {
     const struct {
         unsigned low, high;       // call sizes
         std::uint16_t read_size;  // every read of the archive shortened to this (0: whole blocks)
     } rows[] = {
-        {15, 17, 0}, {31, 33, 0}, {512, 512, 15}, {512, 512, 16}, {512, 512, 17},
+        {15, 17, 0}, {31, 33, 0}, {63, 66, 0}, {512, 512, 15}, {512, 512, 16}, {512, 512, 17},
+        {512, 512, 33}, {512, 512, 34}, {512, 512, 63}, {512, 512, 65},
         {1, 40, 31}, {16, 16, 33}, {7, 9, 0}, {100, 300, 7},
     };
-    for (std::uint32_t seed = 0; seed < 6; ++seed) {
-        const Bytes stored = stretches_and_runs(seed);
-        for (const auto& row : rows) {
-            DecodeScript script;
-            script.method = METHOD_RLE90;
-            script.stored = stored;
-            script.chunks = seeded_short_chunks(seed, 3 * stored.size(), row.low, row.high);
-            if (row.read_size != 0)
-                for (int nth = 1; nth <= 4000; ++nth) script.short_reads.emplace_back(nth, row.read_size);
-            ASSERT_EQ(differential(script), "")
-                << "seed " << seed << ", calls of " << row.low << " to " << row.high << ", reads of " << row.read_size;
+    for (RleScan scan : scans())
+        for (std::uint32_t seed = 0; seed < 4; ++seed) {
+            const Bytes stored = stretches_and_runs(seed);
+            for (const auto& row : rows) {
+                DecodeScript script;
+                script.method = METHOD_RLE90;
+                script.rle_scan = scan;
+                script.stored = stored;
+                script.chunks = seeded_short_chunks(seed, 3 * stored.size(), row.low, row.high);
+                if (row.read_size != 0)
+                    for (int nth = 1; nth <= 4000; ++nth) script.short_reads.emplace_back(nth, row.read_size);
+                ASSERT_EQ(differential(script), "") << scan_name(scan) << ", seed " << seed << ", calls of " << row.low
+                                                    << " to " << row.high << ", reads of " << row.read_size;
+            }
         }
-    }
 }
 
 }  // namespace

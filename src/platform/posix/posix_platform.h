@@ -27,7 +27,7 @@ public:
     // and, as the reference, the direct mapping of one host call per request.
     PosixPlatform(const char* root, int input_fd, int output_fd, int screen_fd, const HostFileCalls& calls,
                   FileMapping mapping);
-    ~PosixPlatform() override;
+    ~PosixPlatform();
 
     std::uint8_t current_drive() override;
     bool current_directory(std::uint8_t drive, std::uint8_t* directory) override;

@@ -1,0 +1,17 @@
+# Fails unless the program's dynamic section needs the C library and nothing
+# else. cmake -DREADELF=... -DPROGRAM=... -P cmake/check_c_library_only.cmake
+execute_process(COMMAND ${READELF} -d ${PROGRAM} OUTPUT_VARIABLE section RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${READELF} -d ${PROGRAM} failed (${status})")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*" entries "${section}")
+set(needed "")
+foreach(entry IN LISTS entries)
+  string(REGEX REPLACE ".*\\[(.*)\\].*" "\\1" library "${entry}")
+  list(APPEND needed "${library}")
+endforeach()
+message(STATUS "NEEDED: ${needed}")
+list(LENGTH needed count)
+if(NOT count EQUAL 1 OR NOT needed MATCHES "^libc\\.so")
+  message(FATAL_ERROR "the program needs ${needed}; it should need the C library alone")
+endif()
