@@ -3,6 +3,7 @@
 #include "archive/crc16.h"
 #include "runtime/console.h"
 #include "runtime/dos_file.h"
+#include "runtime/program_codes.h"
 
 namespace quillow {
 

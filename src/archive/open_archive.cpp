@@ -4,6 +4,7 @@
 #include "runtime/dos_file.h"
 #include "runtime/format.h"
 #include "runtime/path.h"
+#include "runtime/program_codes.h"
 
 namespace quillow {
 
@@ -51,7 +52,7 @@ bool validate_archive(Platform& os, ArchiveState& archive) {
 Status open_archive(Platform& os, ArchiveState& archive, TailCursor& cursor) {
     if (!read_name_token(cursor, archive.archive_name_token.data())) {
         report_tail_error(os, cursor, MSG_FILE_NAME_SYNTAX);
-        return Status::already_reported();
+        return already_reported();
     }
     complete_path(os, archive.archive_name_token.data(), NAME_FIELD, archive.archive_path.data());
 
@@ -70,7 +71,7 @@ Status open_archive(Platform& os, ArchiveState& archive, TailCursor& cursor) {
         print_message(os, "\r\n... File is not stuffit format\r\n\r\n$");
         (void)dos_close(os, archive.archive_handle);  // the report above is the one of this failure
         archive.archive_handle = -1;
-        return Status::already_reported();
+        return already_reported();
     }
     print_message(os, "Using stuffit file: $");
     print_path(os, archive.archive_path.data());
