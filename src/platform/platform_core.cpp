@@ -51,7 +51,7 @@ Status PlatformCore::close(Handle handle) {
     if (file == closed_) {
         return Status::failure(dos_code::INVALID_HANDLE);
     }
-    standard_[handle] = closed_;
+    standard_[handle == STDIN_HANDLE ? 0 : 1] = closed_;
     return files_.calls().close(files_.calls().context, file);
 }
 
