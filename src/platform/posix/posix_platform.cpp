@@ -251,9 +251,7 @@ Result<std::uint16_t> PosixPlatform::read_input(NativeFile input, std::uint8_t* 
     return Result<std::uint16_t>::success(static_cast<std::uint16_t>(got));
 }
 
-std::uint8_t PosixPlatform::current_drive() { return 2; }  // C:
-
-bool PosixPlatform::current_directory(std::uint8_t drive, std::uint8_t* directory) {
+bool PosixPlatform::directory_host(std::uint8_t drive, std::uint8_t* directory) {
     if (drive != 0 && drive != 3) {  // 0: the default drive, which is C:
         return false;
     }

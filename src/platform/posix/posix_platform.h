@@ -18,7 +18,7 @@
 
 namespace quillow {
 
-class PosixPlatform final : public PlatformCore {
+class PosixPlatform final : public PlatformCore<PosixPlatform> {
 public:
     // root: host directory that stands for C:\ (the start directory).
     // The descriptors stand for DOS handles 0 and 1 and for the screen.
@@ -29,18 +29,21 @@ public:
                   FileMapping mapping);
     ~PosixPlatform();
 
-    std::uint8_t current_drive() override;
-    bool current_directory(std::uint8_t drive, std::uint8_t* directory) override;
-
 private:
-    Result<Handle> open_host(const std::uint8_t* path) override;
+    friend class PlatformCore<PosixPlatform>;
+
+    // What this host does its own way, as PlatformCore calls it.
+    Result<Handle> open_host(const std::uint8_t* path);
     // DOS's create would truncate a file that is there; here it makes a new
     // entry only: the one the delete of the same path just removed, else
     // the name as given when no entry of it is there (in any case).
-    Result<Handle> create_host(const std::uint8_t* path) override;
-    Status remove_host(const std::uint8_t* path) override;
-    Result<std::uint16_t> read_input(NativeFile input, std::uint8_t* buffer, std::uint16_t capacity) override;
-    std::uint32_t write_screen(const std::uint8_t* text, std::uint32_t count) override;
+    Result<Handle> create_host(const std::uint8_t* path);
+    Status remove_host(const std::uint8_t* path);
+    // Drive C: is the start directory, and its current directory the root.
+    std::uint8_t drive_host() { return 2; }
+    bool directory_host(std::uint8_t drive, std::uint8_t* directory);
+    Result<std::uint16_t> read_input(NativeFile input, std::uint8_t* buffer, std::uint16_t capacity);
+    std::uint32_t write_screen(const std::uint8_t* text, std::uint32_t count);
 
     // What identifies a file the program opened, so that delete and create
     // refuse to touch it while it is open; kept by the file's slot.

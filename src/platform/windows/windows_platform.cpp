@@ -344,7 +344,7 @@ Result<std::uint16_t> WindowsPlatform::read_input(NativeFile input, std::uint8_t
     return R::success(static_cast<std::uint16_t>(got));
 }
 
-std::uint8_t WindowsPlatform::current_drive() {
+std::uint8_t WindowsPlatform::drive_host() {
     char directory[PATH_BUFFER];
     const DWORD length = GetCurrentDirectoryA(sizeof directory, directory);
     const int drive = length > 0 && length < sizeof directory ? drive_of(directory) : -1;
@@ -363,8 +363,8 @@ std::uint8_t WindowsPlatform::current_drive() {
     return 2;  // every letter in use: nothing safer to answer
 }
 
-bool WindowsPlatform::current_directory(std::uint8_t drive, std::uint8_t* directory) {
-    const int index = drive == 0 ? current_drive() : drive - 1;
+bool WindowsPlatform::directory_host(std::uint8_t drive, std::uint8_t* directory) {
+    const int index = drive == 0 ? drive_host() : drive - 1;
     if (!drive_present(index)) {
         return false;
     }

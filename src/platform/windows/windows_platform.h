@@ -15,7 +15,7 @@
 
 namespace quillow {
 
-class WindowsPlatform final : public PlatformCore {
+class WindowsPlatform final : public PlatformCore<WindowsPlatform> {
 public:
     // The handles standing for DOS handles 0 and 1 and for the screen;
     // nullptr takes the process's standard input, output and error.
@@ -24,20 +24,23 @@ public:
     // reference, the direct mapping of one host call per request.
     WindowsPlatform(void* input, void* output, void* screen, const HostFileCalls& calls, FileMapping mapping);
 
-    std::uint8_t current_drive() override;
-    bool current_directory(std::uint8_t drive, std::uint8_t* directory) override;
-
 private:
+    friend class PlatformCore<WindowsPlatform>;
+
     // DOS numbers files from 5: 0 to 4 are its standard devices.
     static constexpr Handle FIRST_FILE_HANDLE = 5;
     // The longest name the byte functions take (MAX_PATH), and its NUL.
     static constexpr std::size_t PATH_BUFFER = 260;
 
-    Result<Handle> open_host(const std::uint8_t* path) override;
-    Result<Handle> create_host(const std::uint8_t* path) override;
-    Status remove_host(const std::uint8_t* path) override;
-    Result<std::uint16_t> read_input(NativeFile input, std::uint8_t* buffer, std::uint16_t capacity) override;
-    std::uint32_t write_screen(const std::uint8_t* text, std::uint32_t count) override;
+    // What this host does its own way, as PlatformCore calls it.
+    Result<Handle> open_host(const std::uint8_t* path);
+    Result<Handle> create_host(const std::uint8_t* path);
+    Status remove_host(const std::uint8_t* path);
+    // The process's current drive and each drive's current directory.
+    std::uint8_t drive_host();
+    bool directory_host(std::uint8_t drive, std::uint8_t* directory);
+    Result<std::uint16_t> read_input(NativeFile input, std::uint8_t* buffer, std::uint16_t capacity);
+    std::uint32_t write_screen(const std::uint8_t* text, std::uint32_t count);
 
     // Copies a DOS path into path_ without its trailing blanks; code 15
     // when it names a drive Windows lacks, 3 when it does not fit.
