@@ -4,7 +4,7 @@
 //
 // Two sources for the stored bytes:
 //   host   - the archive written once to a temporary file and read through
-//            HostPlatform: the real requests on a warm page cache;
+//            PosixPlatform: the real requests on a warm page cache;
 //   memory - the archive in a MemoryPlatform: the decoder alone.
 //
 // And the fork CRC-16 by each of its forms (crc/...), over 32 MB of the
@@ -26,7 +26,7 @@
 #include "archive/crc16.h"
 #include "corpora.h"
 #include "decoders/decoder.h"
-#include "platform/posix/host_platform.h"
+#include "platform/posix/posix_platform.h"
 #include "runtime/dos_file.h"
 #include "support/memory_platform.h"
 
@@ -74,7 +74,7 @@ const Prepared& prepared(Corpus corpus, std::size_t size, std::uint8_t method) {
 // Opens the prepared archive through the platform; the file of the host
 // source is read once beforehand, so the page cache is warm.
 struct Opened {
-    std::unique_ptr<HostPlatform> host;
+    std::unique_ptr<PosixPlatform> host;
     std::unique_ptr<test::MemoryPlatform> memory;
     Platform* os = nullptr;  // the one of the two that is there
     Handle handle = -1;
@@ -83,7 +83,7 @@ struct Opened {
 Opened open_archive(Source source, const Prepared& p) {
     Opened opened;
     if (source == Source::host) {
-        opened.host = std::make_unique<HostPlatform>(temp_directory().c_str());
+        opened.host = std::make_unique<PosixPlatform>(temp_directory().c_str());
         opened.os = opened.host.get();
     } else {
         opened.memory = std::make_unique<test::MemoryPlatform>();

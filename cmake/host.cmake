@@ -26,7 +26,7 @@ if(WIN32)
       file_mapping_exactness_test  # over the POSIX fault world (windows_platform_test compares the mappings)
       full_disk_test          # a tmpfs in a private mount namespace
       host_[a-z_]+_test       # the POSIX host's own tests; windows_platform_test is Windows'
-      fault_platform_test     # wraps HostPlatform over POSIX descriptors (the wrapper is host-independent)
+      fault_platform_test     # wraps PosixPlatform over POSIX descriptors (the wrapper is host-independent)
       fault_matrix_test       # counts POSIX descriptors and needs RLIMIT_FSIZE
       lzw_compress_interop_test  # runs the host's compress
       terminal_test           # a POSIX pseudo-terminal

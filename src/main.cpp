@@ -6,8 +6,8 @@
 
 #include "frontend/program_entry.h"
 #include "frontend/program_state.h"
-#include "platform/posix/host_platform.h"
 #include "platform/posix/host_signals.h"
+#include "platform/posix/posix_platform.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ alignas(quillow::ProgramState) unsigned char state_storage[sizeof(quillow::Progr
 // would need the C++ runtime's guard, and the program needs the C library
 // alone. Its destructor never runs; the host holds nothing the end of the
 // process does not release.
-alignas(quillow::HostPlatform) unsigned char host_storage[sizeof(quillow::HostPlatform)];
+alignas(quillow::PosixPlatform) unsigned char host_storage[sizeof(quillow::PosixPlatform)];
 char start_directory[PATH_MAX];
 
 }  // namespace
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
         start_directory[0] = '.';
         start_directory[1] = 0;
     }
-    quillow::HostPlatform& host = *::new (static_cast<void*>(host_storage)) quillow::HostPlatform(start_directory);
+    quillow::PosixPlatform& host = *::new (static_cast<void*>(host_storage)) quillow::PosixPlatform(start_directory);
     host.set_command_tail(argc - 1, argv + 1);
     // Placement, not the heap: the storage above holds the records.
     quillow::ProgramState& state = *::new (static_cast<void*>(state_storage)) quillow::ProgramState;

@@ -3,17 +3,9 @@
 #include "archive/crc16.h"
 #include "runtime/console.h"
 #include "runtime/dos_file.h"
-#include "runtime/format.h"
+#include "runtime/program_codes.h"
 
 namespace quillow {
-
-namespace {
-
-void print_archive_path(Platform& os, const ArchiveState& archive) {
-    print_text(os, archive.archive_path.data(), text_length(archive.archive_path.data()));
-}
-
-}  // namespace
 
 Status read_subfile_header(Platform& os, ArchiveState& archive) {
     std::uint8_t* header = archive.subfile_header.bytes.data();
@@ -24,7 +16,7 @@ Status read_subfile_header(Platform& os, ArchiveState& archive) {
     }
     if (got.value < SUBFILE_HEADER_SIZE) {
         print_message(os, "Error reading file: $");
-        print_archive_path(os, archive);
+        print_path(os, archive.archive_path.data());
         print_message(os, "\r\nShort read reading subfile header\r\n$");
         return Status::failure(CODE_SHORT_HEADER);
     }

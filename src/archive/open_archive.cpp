@@ -4,6 +4,7 @@
 #include "runtime/dos_file.h"
 #include "runtime/format.h"
 #include "runtime/path.h"
+#include "runtime/program_codes.h"
 
 namespace quillow {
 
@@ -12,10 +13,6 @@ namespace {
 constexpr std::uint8_t DEFAULT_EXTENSION[] = {'.', 'S', 'I', 'T', 0};
 constexpr std::uint8_t SIT_SIT[] = {'S', 'I', 'T', '!', 'S', 'I', 'T', '!'};
 constexpr std::uint8_t RLAU[] = {'r', 'L', 'a', 'u'};
-
-void print_path(Platform& os, const ArchiveState& archive) {
-    print_text(os, archive.archive_path.data(), text_length(archive.archive_path.data()));
-}
 
 }  // namespace
 
@@ -55,7 +52,7 @@ bool validate_archive(Platform& os, ArchiveState& archive) {
 Status open_archive(Platform& os, ArchiveState& archive, TailCursor& cursor) {
     if (!read_name_token(cursor, archive.archive_name_token.data())) {
         report_tail_error(os, cursor, MSG_FILE_NAME_SYNTAX);
-        return Status::already_reported();
+        return already_reported();
     }
     complete_path(os, archive.archive_name_token.data(), NAME_FIELD, archive.archive_path.data());
 
@@ -70,14 +67,14 @@ Status open_archive(Platform& os, ArchiveState& archive, TailCursor& cursor) {
     archive.archive_handle = opened.value;
     if (!validate_archive(os, archive)) {
         print_message(os, "Error opening file: $");
-        print_path(os, archive);
+        print_path(os, archive.archive_path.data());
         print_message(os, "\r\n... File is not stuffit format\r\n\r\n$");
         (void)dos_close(os, archive.archive_handle);  // the report above is the one of this failure
         archive.archive_handle = -1;
-        return Status::already_reported();
+        return already_reported();
     }
     print_message(os, "Using stuffit file: $");
-    print_path(os, archive);
+    print_path(os, archive.archive_path.data());
     print_line_end(os);
     return Status::success();
 }

@@ -1,6 +1,7 @@
 #include "decoders/decoder.h"
 
 #include "runtime/dos_file.h"
+#include "runtime/program_codes.h"
 
 namespace quillow {
 

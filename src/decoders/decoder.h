@@ -41,8 +41,9 @@ struct DecoderState {
 };
 
 // Called while the archive stands at the first byte of the fork's stored data.
-// Fails with -2 for a method other than 0 to 3 (reading nothing), with -1
-// when a Huffman tree needs more than 512 nodes, or with a read's DOS code.
+// Fails with CODE_BAD_METHOD for a method other than 0 to 3 (reading
+// nothing), with CODE_TREE_TOO_BIG when a Huffman tree needs more than 512
+// nodes, or with a read's DOS code.
 Status start_decoder(DecoderState& state, Platform& os, Handle archive, std::uint8_t method,
                      bool trace_enabled);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/check.h"
+#include "runtime/program_codes.h"
 
 namespace quillow {
 

@@ -75,8 +75,9 @@ struct HuffmanDecoder {
     std::array<HuffmanNode, HUFFMAN_POOL_SIZE> node_pool;  // nodes in the order taken; [0] is the root
     std::int16_t next_node = -1;  // pool index of the node taken last, -1 (before the first) to 511
 
-    // Sets the bit reader to a fresh byte and reads the tree. Fails with -1
-    // when the tree would take a 513th node, or with a read's code.
+    // Sets the bit reader to a fresh byte and reads the tree. Fails with
+    // CODE_TREE_TOO_BIG when the tree would take a 513th node, or with a
+    // read's code.
     Status start(ArchiveInput& in);
     std::array<HuffmanEntry, HUFFMAN_TABLE_SIZE> lookup;  // built by start from the tree just read
     std::array<HuffmanRun, HUFFMAN_RUN_TABLE_SIZE> runs;      // built by start from lookup

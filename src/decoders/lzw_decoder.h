@@ -155,9 +155,9 @@ struct LzwDecoder {
 
     // Prepares the record and empties the stack for a new method-2 fork.
     void start(ByteStack& stack);
-    // Writes exactly the next n (1 to 512) expanded bytes. Fails with -5 when
-    // no byte of a code group could be read, or with -6 (CODE_LZW_LOOP) when
-    // a code's prefix links loop. With trace on, every code, CLEAR, KwKwK
+    // Writes exactly the next n (1 to 512) expanded bytes. Fails with
+    // CODE_LZW_NO_GROUP when no byte of a code group could be read, or with
+    // CODE_LZW_LOOP when a code's prefix links loop. With trace on, every code, CLEAR, KwKwK
     // case, push and pop writes one line to standard output of in.os, through
     // the literal decoder; with trace off the fast path runs.
     Status decode(ArchiveInput& in, ByteStack& stack, bool trace, std::uint8_t* buffer, std::uint16_t n);

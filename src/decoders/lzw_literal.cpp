@@ -5,6 +5,7 @@
 #include "decoders/lzw_table.h"
 #include "runtime/dos_file.h"
 #include "runtime/format.h"
+#include "runtime/program_codes.h"
 
 namespace quillow {
 
@@ -41,10 +42,10 @@ bool LzwLiteral<Trace>::pop(std::uint8_t& b) {
     return true;
 }
 
-// Only a failure on the first byte fails the group (with -5, not the read's
-// code); a later failure cuts the group short. At the end of the file
-// read_byte keeps handing out its repeated byte, so a short last group is
-// filled out with it.
+// Only a failure on the first byte fails the group (with CODE_LZW_NO_GROUP,
+// not the read's code); a later failure cuts the group short. At the end of
+// the file read_byte keeps handing out its repeated byte, so a short last
+// group is filled out with it.
 template <bool Trace>
 Status LzwLiteral<Trace>::read_group() {
     d.group_bits = 0;

@@ -6,6 +6,7 @@
 #include "runtime/console.h"
 #include "runtime/dos_file.h"
 #include "runtime/format.h"
+#include "runtime/program_codes.h"
 
 namespace quillow {
 

@@ -4,6 +4,7 @@
 #include "runtime/dos_file.h"
 #include "runtime/format.h"
 #include "runtime/path.h"
+#include "runtime/program_codes.h"
 
 namespace quillow {
 

@@ -5,6 +5,7 @@
 #include "extract/extract_command.h"
 #include "listing/listing.h"
 #include "runtime/console.h"
+#include "runtime/program_codes.h"
 
 namespace quillow {
 
@@ -70,7 +71,7 @@ Status parse_switch(Platform& os, ProgramState& state, TailCursor& cursor) {
     const int position = cursor.at_end() ? -1 : table_position(SWITCH_LETTERS, cursor.peek());
     if (position < 0) {
         print_message(os, MSG_INVALID_SWITCH);
-        return Status::already_reported();
+        return already_reported();
     }
     cursor.advance();
     switch_actions[static_cast<std::size_t>(position)](state.settings);

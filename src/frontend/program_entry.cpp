@@ -6,6 +6,7 @@
 #include "runtime/console.h"
 #include "runtime/dos_file.h"
 #include "runtime/format.h"
+#include "runtime/program_codes.h"
 #include "runtime/tail_reader.h"
 
 namespace quillow {
@@ -20,7 +21,7 @@ constexpr const char* MSG_CLOSING = "\r\nQuillow done.\r\n$";
 Status check_dos_version(Platform& os) {
     if (os.dos_major_version() < 2) {
         print_message(os, "\r\nDOS Version 2.0 or above is required.\r\n$");
-        return Status::already_reported();
+        return already_reported();
     }
     return Status::success();
 }
@@ -30,7 +31,7 @@ Status scan_command_tail(Platform& os, ProgramState& state) {
     if (tail.too_long) {
         // Too long for the cursor's count: refused whole, before any command.
         report_tail_error(os, TailCursor{tail.text, 0}, MSG_PARAMETER_ERROR);
-        return Status::already_reported();
+        return already_reported();
     }
     upper_case(tail.text, tail.length);
     TailCursor cursor{tail.text, tail.length};
@@ -44,14 +45,14 @@ Status scan_command_tail(Platform& os, ProgramState& state) {
             cursor.advance();
             if (!parse_switch(os, state, cursor).ok) {
                 report_tail_error(os, cursor, MSG_PARAMETER_ERROR);
-                return Status::already_reported();
+                return already_reported();
             }
             continue;
         }
         const int position = table_position(COMMAND_LETTERS, cursor.peek());
         if (position < 0) {
             report_tail_error(os, cursor, MSG_PARAMETER_ERROR);
-            return Status::already_reported();
+            return already_reported();
         }
         state.command_index = static_cast<Command>(position);
         state.command_seen = 0xFF;

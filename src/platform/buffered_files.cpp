@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "platform/posix/errno_codes.h"
-
 namespace quillow {
 
 namespace {
@@ -127,10 +125,8 @@ Result<std::uint32_t> BufferedFiles::seek(std::size_t slot, SeekOrigin origin, s
     using R = Result<std::uint32_t>;
     write_out();
     File& file = files_[slot];
-    const std::int64_t distance = distance_of(origin, offset);
     if (file.mode == Mode::direct) {
-        const Result<std::uint64_t> moved = calls_.seek(calls_.context, file.native, distance, origin);
-        return moved.ok ? R::success(static_cast<std::uint32_t>(moved.value)) : R::failure(moved.code);
+        return seek_direct(file.native, origin, offset);
     }
     std::uint64_t base = 0;
     if (origin == SeekOrigin::current) {
@@ -146,12 +142,27 @@ Result<std::uint32_t> BufferedFiles::seek(std::size_t slot, SeekOrigin origin, s
             base = facts.value.size;
         }
     }
-    const std::int64_t target = static_cast<std::int64_t>(base) + distance;
+    const std::int64_t target = static_cast<std::int64_t>(base) + distance_of(origin, offset);
     if (target < 0) {
         return R::failure(dos_code::GENERAL_FAILURE);  // the host refuses a position before the start
     }
     file.position = static_cast<std::uint64_t>(target);
     return R::success(static_cast<std::uint32_t>(file.position));  // DOS's position register is 32 bits
+}
+
+Result<std::uint32_t> BufferedFiles::seek_direct(NativeFile file, SeekOrigin origin, std::uint32_t offset) {
+    using R = Result<std::uint32_t>;
+    const Result<std::uint64_t> moved = calls_.seek(calls_.context, file, distance_of(origin, offset), origin);
+    // DOS's position register is 32 bits.
+    return moved.ok ? R::success(static_cast<std::uint32_t>(moved.value)) : R::failure(moved.code);
+}
+
+Count BufferedFiles::read_direct(NativeFile file, std::uint8_t* buffer, std::uint16_t count) {
+    return as_count(calls_.read(calls_.context, file, buffer, count));
+}
+
+Count BufferedFiles::write_direct(NativeFile file, const std::uint8_t* buffer, std::uint16_t count) {
+    return as_count(calls_.write(calls_.context, file, buffer, count));
 }
 
 Count BufferedFiles::read_cold(std::size_t slot, std::uint8_t* buffer, std::uint16_t count) {
@@ -161,7 +172,7 @@ Count BufferedFiles::read_cold(std::size_t slot, std::uint8_t* buffer, std::uint
     }
     write_out();  // a pipe may make the program wait; a file made here must hold its bytes
     if (file.mode == Mode::direct) {
-        return as_count(calls_.read(calls_.context, file.native, buffer, count));
+        return read_direct(file.native, buffer, count);
     }
     const Count got = as_count(calls_.read_at(calls_.context, file.native, file.position, buffer, count));
     if (got.ok) {
@@ -207,7 +218,7 @@ Count BufferedFiles::write_cold(std::size_t slot, const std::uint8_t* buffer, st
     }
     File& file = files_[slot];
     if (file.mode == Mode::direct) {
-        return as_count(calls_.write(calls_.context, file.native, buffer, count));
+        return write_direct(file.native, buffer, count);
     }
     if (file.mode == Mode::gather) {
         return gather(slot, buffer, count);

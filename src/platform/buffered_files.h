@@ -12,7 +12,7 @@
 //     file-size limit; from the first request that cannot be reserved, every
 //     write of the file goes to the host alone, one call each.
 //   - write_out() writes the gathered bytes out and gives back the room
-//     reserved past the end. The host platform calls it before every request
+//     reserved past the end. PlatformCore calls it before every request
 //     that could let anyone see the bytes or the room (any open, create,
 //     delete, seek, tell or close, a read of standard input, the screen, a
 //     write to another handle). A write-out failure the reservation could
@@ -46,8 +46,8 @@ enum class FileUse : std::uint8_t { read, create };
 class BufferedFiles {
 public:
     static constexpr std::size_t MAX_FILES = 32;
-    // Sizes measured on 32 MB forks (see the issue note): larger blocks
-    // gain nothing measurable and cost resident memory.
+    // Sizes measured with the benchmark's whole extractions of 32 MB forks
+    // (bench/): larger blocks gain nothing measurable and cost resident memory.
     static constexpr std::uint32_t READ_BLOCK = 128 * 1024;
     // At least the largest request (65535 bytes), so a request always fits
     // once the buffer is written out.
@@ -111,6 +111,12 @@ public:
     }
     // Writes out what is gathered and gives back room reserved past the end.
     void write_out();
+
+    // One host call for one request, as the direct mapping serves it, on a
+    // file that takes no slot (standard input and output).
+    Result<std::uint32_t> seek_direct(NativeFile file, SeekOrigin origin, std::uint32_t offset);
+    Result<std::uint16_t> read_direct(NativeFile file, std::uint8_t* buffer, std::uint16_t count);
+    Result<std::uint16_t> write_direct(NativeFile file, const std::uint8_t* buffer, std::uint16_t count);
 
 private:
     enum class Mode : std::uint8_t {

@@ -23,8 +23,6 @@ public:
     // text followed by CR LF; what does not fit is dropped up to the line's
     // end. 0 bytes at the end of the input; a read error gives its DOS code.
     Result<std::uint16_t> read_line(ReadSome read_some, void* source, std::uint8_t* buffer, std::uint16_t count);
-    // The same from POSIX descriptor fd (host_line_input.cpp).
-    Result<std::uint16_t> read_line(int fd, std::uint8_t* buffer, std::uint16_t count);
 
 private:
     // Bytes read from the host but not yet handed out. Only this reader

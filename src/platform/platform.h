@@ -1,7 +1,8 @@
 // The host's stand-in for the DOS services the program uses (INT 21h), the
 // BIOS video service and the command tail of the program segment prefix.
-// Everything above this interface is host-independent; HostPlatform is the
-// POSIX implementation (the tests wrap any Platform in a FaultPlatform).
+// Everything above this interface is host-independent. The hosts are
+// PosixPlatform (posix/) and WindowsPlatform (windows/), over the part they
+// share (PlatformCore); the tests wrap any Platform in a FaultPlatform.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +37,7 @@ public:
     virtual Result<Handle> open_read(const std::uint8_t* path) = 0;
     // Function 3Ch: creates and opens for writing. DOS would truncate a file
     // that is there; the host layer makes a new entry only and never opens
-    // one that is there (HostPlatform::create says which entry).
+    // one that is there (each host's create_host says which entry).
     virtual Result<Handle> create(const std::uint8_t* path, std::uint16_t attributes) = 0;
     // Function 41h.
     virtual Status remove(const std::uint8_t* path) = 0;

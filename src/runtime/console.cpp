@@ -1,5 +1,7 @@
 #include "runtime/console.h"
 
+#include "runtime/format.h"
+
 namespace quillow {
 
 namespace {
@@ -27,6 +29,8 @@ void print_message(Platform& os, const char* message) {
 void print_text(Platform& os, const std::uint8_t* text, std::int16_t count) {
     if (count > 0) teletype_run(os, text, static_cast<std::uint16_t>(count));
 }
+
+void print_path(Platform& os, const std::uint8_t* path) { print_text(os, path, text_length(path)); }
 
 void print_line_end(Platform& os) { print_message(os, "\r\n$"); }
 

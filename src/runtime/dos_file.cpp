@@ -4,6 +4,7 @@
 
 #include "runtime/console.h"
 #include "runtime/format.h"
+#include "runtime/program_codes.h"
 
 namespace quillow {
 
@@ -30,6 +31,25 @@ inline constexpr std::array<const char*, 18> dos_error_texts = {
     "Not same device$",
     "No more files$",
 };
+
+// The number a code shows as in "Error xxxx returned": for the program's own
+// codes the numbers its reports give them, for any other code the code.
+std::uint16_t shown_number(ResultCode code) {
+    if (code < CODE_REPORTED || code > CODE_LAST_OF_PROGRAM) {
+        return static_cast<std::uint16_t>(code);
+    }
+    switch (static_cast<ProgramCode>(code)) {  // every enumerator, so the compiler finds a new one left out
+        case CODE_REPORTED: return 0x0000;
+        case CODE_SKIPPED:
+        case CODE_SHORT_HEADER:
+        case CODE_STORED_FORK_SHORT:
+        case CODE_TREE_TOO_BIG: return 0xFFFF;
+        case CODE_BAD_METHOD: return 0xFFFE;
+        case CODE_LZW_NO_GROUP: return 0xFFFB;
+        case CODE_LZW_LOOP: return 0xFFFA;
+    }
+    return static_cast<std::uint16_t>(code);
+}
 
 }  // namespace
 
@@ -61,13 +81,13 @@ void report_error(Platform& os, ResultCode code) {
         return;
     }
     std::uint8_t text[] = "Error xxxx returned";
-    format_hex(static_cast<std::uint16_t>(code), text + 6, 4);
+    format_hex(shown_number(code), text + 6, 4);
     print_text(os, text, sizeof text - 1);
 }
 
 void report_file_error(Platform& os, const char* prefix, const std::uint8_t* path, ResultCode code) {
     print_message(os, prefix);
-    print_text(os, path, text_length(path));
+    print_path(os, path);
     print_line_end(os);
     report_error(os, code);
     print_line_end(os);

@@ -122,6 +122,23 @@ EntryInput folder_entry(const EntryInput& e, std::uint32_t span) {
 
 }  // namespace
 
+ArchiveInputSpec every_method_archive(const EveryMethodForks& forks) {
+    EntryInput alpha;
+    alpha.name = "Alpha";
+    alpha.rsrc = {forks.alpha_rsrc, 0};
+    alpha.data = {forks.alpha_data, 1};
+    EntryInput beta;
+    beta.name = "Beta";
+    beta.rsrc = {forks.beta_rsrc, 2};
+    beta.data = {forks.beta_data, 3};
+    EntryInput gamma;
+    gamma.name = "Gamma";
+    gamma.data = {to_bytes("gamma"), 0};
+    ArchiveInputSpec layout;
+    layout.entries = {alpha, beta, gamma};
+    return layout;
+}
+
 Bytes build_archive(const ArchiveInputSpec& layout) {
     // Each entry's bytes; a folder start's span is known once what follows
     // it through its end (or, without one, through the last entry) is built.

@@ -69,6 +69,17 @@ Bytes build_entry(const EntryInput& entry);
 // folder's name, leftover lengths).
 std::vector<EntryInput> folder(const std::string& name, const std::vector<EntryInput>& contents);
 Bytes build_archive(const ArchiveInputSpec& layout);
+// Three entries over every method, as the fault tests extract them: Alpha
+// with a stored resource fork and an RLE90 data fork, Beta with an LZW
+// resource fork and a Huffman data fork, Gamma with the stored data fork
+// "gamma" and no resource fork. The four forks' contents are the caller's.
+struct EveryMethodForks {
+    Bytes alpha_rsrc;  // stored
+    Bytes alpha_data;  // RLE90
+    Bytes beta_rsrc;   // LZW
+    Bytes beta_data;   // Huffman
+};
+ArchiveInputSpec every_method_archive(const EveryMethodForks& forks);
 // A bare archive (as StuffIt writes it) wrapped in a MacBinary header.
 Bytes wrap_macbinary(const Bytes& bare, const std::string& type = "SIT!", const std::string& creator = "SIT!");
 

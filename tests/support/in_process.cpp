@@ -8,7 +8,7 @@
 
 #include "frontend/program_entry.h"
 #include "frontend/program_state.h"
-#include "platform/posix/host_platform.h"
+#include "platform/posix/posix_platform.h"
 #include "platform/posix/posix_file_calls.h"
 
 namespace quillow::test {
@@ -44,7 +44,7 @@ InProcessResult run_in_process(const std::string& directory, const std::string& 
     const int in = scratch_file(input), out = scratch_file(""), screen = scratch_file("");
     InProcessResult result;
     {
-        HostPlatform host(directory.c_str(), in, out, screen, files.calls != nullptr ? *files.calls : posix_file_calls(),
+        PosixPlatform host(directory.c_str(), in, out, screen, files.calls != nullptr ? *files.calls : posix_file_calls(),
                           files.mapping);
         host.set_command_tail_text(tail.data(), tail.size());
         Platform& os = wrap ? wrap(host) : host;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "decoders/decoder.h"
+#include "runtime/program_codes.h"
 #include "support/decoder_harness.h"
 
 namespace quillow::test {
@@ -117,7 +118,7 @@ TEST(DecoderEntry, StoredReadsStraightFromTheArchive) {
 TEST(DecoderEntry, StoredForkEndingEarlyFailsWithMinusOne) {
     DecoderHarness h(counting_bytes(10));
     ASSERT_TRUE(h.start(METHOD_STORED).ok);
-    EXPECT_EQ(h.decode(11).code, -1);
+    EXPECT_EQ(h.decode(11).code, CODE_STORED_FORK_SHORT);
 }
 
 TEST(DecoderEntry, StoredReadErrorPassesItsCode) {
@@ -132,9 +133,9 @@ TEST(DecoderEntry, UnknownMethodFailsWithMinusTwoReadingNothing) {
         DecoderHarness h(counting_bytes(10));
         const Status s = h.start(method);
         EXPECT_FALSE(s.ok);
-        EXPECT_EQ(s.code, -2);
+        EXPECT_EQ(s.code, CODE_BAD_METHOD);
         EXPECT_EQ(h.os.file_reads, 0);
-        EXPECT_EQ(h.decode(1).code, -2);
+        EXPECT_EQ(h.decode(1).code, CODE_BAD_METHOD);
         EXPECT_EQ(h.os.file_reads, 0);
     }
 }

@@ -8,6 +8,7 @@
 #include "support/archive_builder.h"
 #include "support/decoder_harness.h"
 #include "support/sample_data.h"
+#include "unit/lzw_mixed_data_case.h"
 
 namespace quillow::test {
 namespace {
@@ -49,15 +50,20 @@ TEST(DecoderRoundTrip, EveryMethodEveryEdgeDataSetEveryChunkPattern) {
     }
 }
 
-TEST(DecoderRoundTrip, LzwTableFillsAndClearAppearsOnMixedData) {
+TEST_P(LzwMixedData, TableFillsClearAppearsAndTheDataComesBack) {
     const Bytes data = mixed_data(300000, 17);
-    DecoderHarness h(lzw_encode(data));
+    const Bytes stored = GetParam().encode(data);
+    ASSERT_FALSE(HasFailure()) << "encoding with " << GetParam().name;
+    DecoderHarness h(stored);
     ASSERT_TRUE(h.start(METHOD_LZW).ok);
     const LzwRunStats stats = decode_lzw_watching_table(h, data.size());
     ASSERT_TRUE(stats.status.ok) << stats.status.code;
     EXPECT_EQ(h.out, data);
     EXPECT_GE(stats.clears_after_full, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(TestEncoder, LzwMixedData, ::testing::Values(LzwEncoder{"lzw_encode", lzw_encode}),
+                         lzw_encoder_name);
 
 TEST(DecoderRoundTrip, ForksFollowingEachOtherShareTheInputBuffer) {
     // Three forks of different methods back to back, each started where the

@@ -37,23 +37,12 @@ struct Fork {
     bool resource;
 };
 
-// Three entries, every method; the LZW fork is stored in fewer than 512
-// bytes, so its only read is the one at the start of its first code group.
+// Three entries, every method; the resource fork of Alpha takes two chunks
+// read straight from the archive, its RLE90 data fork more than one input
+// block, and the LZW fork is stored in fewer than 512 bytes, so its only
+// read is the one at the start of its first code group.
 ArchiveInputSpec archive_spec() {
-    ArchiveInputSpec layout;
-    EntryInput a;
-    a.name = "Alpha";
-    a.rsrc = {sample_text(600, 1), 0};  // two chunks, read straight from the archive
-    a.data = {mixed_data(1400, 2), 1};  // RLE90 over more than one input block
-    EntryInput b;
-    b.name = "Beta";
-    b.rsrc = {sample_text(700, 3), 2};
-    b.data = {sample_text(300, 4), 3};
-    EntryInput c;
-    c.name = "Gamma";
-    c.data = {to_bytes("gamma"), 0};  // and no resource fork at all
-    layout.entries = {a, b, c};
-    return layout;
+    return every_method_archive({sample_text(600, 1), mixed_data(1400, 2), sample_text(700, 3), sample_text(300, 4)});
 }
 const std::vector<Fork> FORKS = {{0, true}, {1, false}, {2, true}, {3, false}, {0, true}, {0, false}};
 

@@ -1,4 +1,4 @@
-// FaultPlatform over a real HostPlatform: the Nth call of a kind fails or
+// FaultPlatform over a real PosixPlatform: the Nth call of a kind fails or
 // moves fewer bytes, everything else reaches real files unchanged.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "support/fault_platform.h"
-#include "platform/posix/host_platform.h"
+#include "platform/posix/posix_platform.h"
 #include "support/temp_dir.h"
 
 namespace quillow {
@@ -51,7 +51,7 @@ protected:
 
     HostFiles files;
     TempDir& temp = files.temp;
-    HostPlatform host{temp.path().c_str(), files.input, files.output, files.screen};
+    PosixPlatform host{temp.path().c_str(), files.input, files.output, files.screen};
     FaultPlatform faulty{host};
 };
 

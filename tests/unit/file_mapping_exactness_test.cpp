@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 #include "platform/buffered_files.h"
-#include "platform/posix/host_platform.h"
+#include "platform/posix/posix_platform.h"
 #include "platform/posix/posix_file_calls.h"
 #include "support/archive_builder.h"
 #include "support/fault_world.h"
@@ -38,22 +38,8 @@ constexpr std::uint32_t DISK_BLOCK = 4096;
 // reservation step, so that room runs out both while gathering and between
 // steps; the LZW and Huffman forks span several read-ahead blocks.
 const Bytes& archive() {
-    static const Bytes built = [] {
-        ArchiveInputSpec layout;
-        EntryInput a;
-        a.name = "Alpha";
-        a.rsrc = {sample_text(STEP + 70000, 1), 0};
-        a.data = {mixed_data(150000, 2), 1};
-        EntryInput b;
-        b.name = "Beta";
-        b.rsrc = {mixed_data(300000, 3), 2};
-        b.data = {sample_text(280000, 4), 3};
-        EntryInput c;
-        c.name = "Gamma";
-        c.data = {to_bytes("gamma"), 0};
-        layout.entries = {a, b, c};
-        return build_archive(layout);
-    }();
+    static const Bytes built = build_archive(every_method_archive(
+        {sample_text(STEP + 70000, 1), mixed_data(150000, 2), mixed_data(300000, 3), sample_text(280000, 4)}));
     return built;
 }
 
@@ -247,7 +233,7 @@ TEST(BothMappings, AnswerOddRequestsAlike) {
     auto script = [](FileMapping mapping) {
         TempDir dir;
         dir.write("FILE", random_bytes(300000, 9));
-        HostPlatform os(dir.path().c_str(), -1, -1, -1, posix_file_calls(), mapping);
+        PosixPlatform os(dir.path().c_str(), -1, -1, -1, posix_file_calls(), mapping);
         std::string seen;
         std::vector<std::uint8_t> buffer(65535);
         auto note = [&](const char* what, const auto& r) {
@@ -323,7 +309,7 @@ TEST(BothMappings, AnswerRequestsAtTheCopyEdgesAlike) {
         TempDir dir;
         dir.write("FILE", random_bytes(3 * BLOCK + 700, 11));
         FaultWorld world(rules);
-        HostPlatform os(dir.path().c_str(), -1, -1, -1, world.calls(), mapping);
+        PosixPlatform os(dir.path().c_str(), -1, -1, -1, world.calls(), mapping);
         std::string seen;
         std::vector<std::uint8_t> buffer(65535);
         // The request, the count it asked (-1: none) and its result.

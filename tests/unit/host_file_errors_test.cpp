@@ -11,8 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/posix/errno_codes.h"
-#include "platform/posix/host_platform.h"
+#include "platform/posix/posix_platform.h"
 #include "platform/posix/host_signals.h"
 #include "support/temp_dir.h"
 
@@ -27,7 +26,7 @@ using test::write_file;
 enum class Request { open, create, remove };
 
 // The code a request fails with, or 0 when it succeeds (a handle it opened is closed).
-ResultCode code_of(HostPlatform& os, Request request, const std::string& path) {
+ResultCode code_of(PosixPlatform& os, Request request, const std::string& path) {
     Result<Handle> handle{};
     switch (request) {
     case Request::open:
@@ -85,7 +84,7 @@ protected:
 
     TempDir temp;
     std::string root = temp / "c";
-    HostPlatform os{root.c_str()};
+    PosixPlatform os{root.c_str()};
 };
 
 TEST_F(HostFileErrors, EachConditionGivesItsCode) {
@@ -166,7 +165,7 @@ TEST_F(HostFileErrors, ClosedStandardDescriptorsGiveCode6) {
     ASSERT_EQ(::pipe(fds), 0);
     ::close(fds[0]);
     ::close(fds[1]);  // both numbers now name nothing
-    HostPlatform closed(root.c_str(), fds[0], fds[1], -1);
+    PosixPlatform closed(root.c_str(), fds[0], fds[1], -1);
     std::uint8_t buffer[81];
     EXPECT_EQ(closed.read(STDIN_HANDLE, buffer, sizeof buffer).code, 6);
     EXPECT_EQ(closed.write(STDOUT_HANDLE, buffer, 1).code, 6);
@@ -175,7 +174,7 @@ TEST_F(HostFileErrors, ClosedStandardDescriptorsGiveCode6) {
 TEST_F(HostFileErrors, StandardInputThatIsADirectoryGivesCode5) {
     const int directory = ::open(root.c_str(), O_RDONLY);
     ASSERT_GE(directory, 0);
-    HostPlatform odd(root.c_str(), directory, 1, -1);
+    PosixPlatform odd(root.c_str(), directory, 1, -1);
     std::uint8_t buffer[81];
     EXPECT_EQ(odd.read(STDIN_HANDLE, buffer, sizeof buffer).code, 5);
     ::close(directory);
@@ -192,7 +191,7 @@ TEST_F(HostFileErrors, SeekBeforeTheStartIsAGeneralFailure) {
 TEST_F(HostFileErrors, NoFreeDescriptorGivesCode4) {
     const std::string path = root;
     const std::vector<ResultCode> codes = codes_from_child([&] {
-        HostPlatform child(path.c_str());
+        PosixPlatform child(path.c_str());
         const int lowest_free = ::open("/dev/null", O_RDONLY);
         ::close(lowest_free);
         const rlimit limit{static_cast<rlim_t>(lowest_free), static_cast<rlim_t>(lowest_free)};
@@ -230,7 +229,7 @@ TEST_F(HostFileErrors, ClosedPipeGivesCode5) {
             return std::vector<ResultCode>{};
         }
         ::close(fds[0]);
-        HostPlatform child(path.c_str(), 0, fds[1], -1);
+        PosixPlatform child(path.c_str(), 0, fds[1], -1);
         const std::uint8_t line[] = "line\r\n";
         return std::vector<ResultCode>{child.write(STDOUT_HANDLE, line, 6).code};
     });
@@ -243,7 +242,7 @@ TEST_F(HostFileErrors, FileSizeLimitShortensThenRefusesWithCode14) {
         ignore_write_signals();
         const rlimit limit{100, 100};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        HostPlatform child(path.c_str());
+        PosixPlatform child(path.c_str());
         const Result<Handle> out = child.create(dos("OUT"), 0);
         const std::uint8_t chunk[512] = {};
         const Result<std::uint16_t> first = child.write(out.value, chunk, sizeof chunk);
@@ -272,7 +271,7 @@ TEST_F(HostFileErrors, WriteAndSearchWithoutReadIsEnoughForExactNames) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
             return std::vector<ResultCode>{-100};
         }
-        HostPlatform child(path.c_str());
+        PosixPlatform child(path.c_str());
         const std::uint8_t text[] = "new";
         const Result<Handle> made = child.create(dos("drop\\NEW"), 0);  // the folder found ignoring case
         const ResultCode wrote = made.ok ? child.write(made.value, text, 3).code : made.code;
@@ -303,7 +302,7 @@ TEST_F(HostFileErrors, RefusedPermissionGivesCode5) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
             return std::vector<ResultCode>{-100};
         }
-        HostPlatform child(path.c_str());
+        PosixPlatform child(path.c_str());
         return std::vector<ResultCode>{
             code_of(child, Request::create, "LOCKED\\NEW"),
             code_of(child, Request::remove, "LOCKED\\OLD"),

@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/posix/host_platform.h"
+#include "platform/posix/posix_platform.h"
 #include "support/temp_dir.h"
 
 namespace quillow {
@@ -54,14 +54,14 @@ const Row rows[] = {
 
 class HostInput : public ::testing::Test {
 protected:
-    // A HostPlatform whose standard input is a file holding text.
+    // A PosixPlatform whose standard input is a file holding text.
     int input_holding(const std::string& text) {
         const std::string path = temp / "input";
         write_file(path, text);
         return ::open(path.c_str(), O_RDONLY);
     }
 
-    std::string read_line(HostPlatform& os, std::uint16_t count) {
+    std::string read_line(PosixPlatform& os, std::uint16_t count) {
         std::uint8_t buffer[200];
         const Result<std::uint16_t> got = os.read(STDIN_HANDLE, buffer, count);
         EXPECT_TRUE(got.ok) << got.code;
@@ -76,7 +76,7 @@ TEST_F(HostInput, EachReadGivesOneLine) {
     for (const Row& row : rows) {
         const int fd = input_holding(row.input);
         ASSERT_GE(fd, 0);
-        HostPlatform os(temp.path().c_str(), fd, 1, -1);
+        PosixPlatform os(temp.path().c_str(), fd, 1, -1);
         for (std::size_t i = 0; i < row.reads.size(); ++i) {
             EXPECT_EQ(read_line(os, row.reads[i].count), row.reads[i].gives) << row.shows << ", read " << i + 1;
         }
@@ -90,7 +90,7 @@ TEST_F(HostInput, LinesAcrossManyHostReadsComeBackWhole) {
         input += "line " + std::to_string(i) + (i % 3 == 0 ? "\r\n" : "\n");
     }
     const int fd = input_holding(input);
-    HostPlatform os(temp.path().c_str(), fd, 1, -1);
+    PosixPlatform os(temp.path().c_str(), fd, 1, -1);
     for (int i = 0; i < 2000; ++i) {
         ASSERT_EQ(read_line(os, 81), "line " + std::to_string(i) + "\r\n");
     }
@@ -104,7 +104,7 @@ TEST_F(HostInput, PipeInputGivesLinesAndThenTheEnd) {
     const std::string text = "FIRST\nSECOND";
     ASSERT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
     ::close(fds[1]);
-    HostPlatform os(temp.path().c_str(), fds[0], 1, -1);
+    PosixPlatform os(temp.path().c_str(), fds[0], 1, -1);
     EXPECT_EQ(read_line(os, 81), "FIRST\r\n");
     EXPECT_EQ(read_line(os, 81), "SECOND\r\n");
     EXPECT_EQ(read_line(os, 81), "");
@@ -115,7 +115,7 @@ TEST_F(HostInput, InputThatGoesOnAfterItsEnd) {
     // As at a terminal after Ctrl-D: the end is reported once per read, not
     // for good, and it also ends a long line whose rest was being dropped.
     const int fd = input_holding(x200);
-    HostPlatform os(temp.path().c_str(), fd, 1, -1);
+    PosixPlatform os(temp.path().c_str(), fd, 1, -1);
     EXPECT_EQ(read_line(os, 81), x200.substr(0, 81));
     EXPECT_EQ(read_line(os, 81), "");
     test::append_file(temp / "input", "next\n");
@@ -126,7 +126,7 @@ TEST_F(HostInput, InputThatGoesOnAfterItsEnd) {
 TEST_F(HostInput, ClosedInputFailsEveryReadWithCode6) {
     const int fd = input_holding("unread\n");
     ::close(fd);
-    HostPlatform os(temp.path().c_str(), fd, 1, -1);
+    PosixPlatform os(temp.path().c_str(), fd, 1, -1);
     std::uint8_t buffer[81];
     for (int i = 0; i < 3; ++i) {
         const Result<std::uint16_t> got = os.read(STDIN_HANDLE, buffer, sizeof buffer);

@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/posix/host_platform.h"
+#include "platform/posix/posix_platform.h"
 #include "support/temp_dir.h"
 
 namespace quillow {
@@ -58,7 +58,7 @@ protected:
 
     TempDir temp;
     std::string root = temp / "c";
-    HostPlatform os{root.c_str()};
+    PosixPlatform os{root.c_str()};
 };
 
 TEST_F(HostPaths, EverySpellingOfOnePathReachesTheFile) {
@@ -224,7 +224,7 @@ TEST_F(HostPaths, RedirectedStandardFilesAreInUseToo) {
     const int output = ::open((root + "/LISTING").c_str(), O_WRONLY | O_CREAT, 0644);
     const int screen = ::open((root + "/LOG").c_str(), O_WRONLY | O_CREAT, 0644);
     ASSERT_TRUE(input >= 0 && output >= 0 && screen >= 0);
-    HostPlatform redirected(root.c_str(), input, output, screen);
+    PosixPlatform redirected(root.c_str(), input, output, screen);
     EXPECT_EQ(redirected.create(dos("answers"), 0).code, 5);
     EXPECT_EQ(redirected.remove(dos("LISTING")).code, 5);
     EXPECT_EQ(redirected.remove(dos("log")).code, 5);

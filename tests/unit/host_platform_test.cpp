@@ -1,4 +1,4 @@
-// HostPlatform's plain file requests, its answers as DOS, the screen and the
+// PosixPlatform's plain file requests, its answers as DOS, the screen and the
 // command tail.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/posix/host_platform.h"
+#include "platform/posix/posix_platform.h"
 #include "support/temp_dir.h"
 
 namespace quillow {
@@ -22,7 +22,7 @@ using test::write_file;
 TEST(HostPlatformSeek, OriginsAndUnsignedPositions) {
     TempDir temp;
     write_file(temp / "DIGITS", "0123456789");
-    HostPlatform os(temp.path().c_str());
+    PosixPlatform os(temp.path().c_str());
     const Result<Handle> handle = os.open_read(dos("DIGITS"));
     ASSERT_TRUE(handle.ok);
     struct Row {
@@ -56,7 +56,7 @@ TEST(HostPlatformSeek, OriginsAndUnsignedPositions) {
 TEST(HostPlatformFiles, CreateAfterDeleteWritesANewFileAndReadsBack) {
     TempDir temp;
     write_file(temp / "OUT", "an older, longer content");
-    HostPlatform os(temp.path().c_str());
+    PosixPlatform os(temp.path().c_str());
     EXPECT_EQ(os.create(dos("OUT"), 0).code, 5);  // never truncates what is there
     ASSERT_TRUE(os.remove(dos("OUT")).ok);
     const Result<Handle> out = os.create(dos("OUT"), 0);
@@ -85,7 +85,7 @@ TEST(HostPlatformFiles, StandardOutputIsHandle1) {
     TempDir temp;
     const int listing = ::open((temp / "listing").c_str(), O_RDWR | O_CREAT, 0644);
     const int screen = ::open((temp / "screen").c_str(), O_RDWR | O_CREAT, 0644);
-    HostPlatform os(temp.path().c_str(), 0, listing, screen);
+    PosixPlatform os(temp.path().c_str(), 0, listing, screen);
     const std::uint8_t line[] = "LINE\r\n";
     EXPECT_EQ(os.write(STDOUT_HANDLE, line, 6).value, 6);
     os.teletype(line, 4, 0, 0);
@@ -102,7 +102,7 @@ TEST(HostPlatformFiles, LowDescriptorsAreNeverHandedOut) {
     // With descriptor 0 free, the host would give it to the next file.
     const int saved = ::dup(0);
     ::close(0);
-    HostPlatform os(root.c_str(), saved, 1, -1);
+    PosixPlatform os(root.c_str(), saved, 1, -1);
     const Result<Handle> handle = os.open_read(dos("FILE"));
     const int zero_now = ::fcntl(0, F_GETFD);
     ::dup2(saved, 0);
@@ -116,7 +116,7 @@ TEST(HostPlatformFiles, LowDescriptorsAreNeverHandedOut) {
 TEST(HostPlatformScreen, TeletypeWritesEveryByteInOrder) {
     TempDir temp;
     const int screen = ::open((temp / "screen").c_str(), O_RDWR | O_CREAT, 0644);
-    HostPlatform os(temp.path().c_str(), 0, 1, screen);
+    PosixPlatform os(temp.path().c_str(), 0, 1, screen);
     const std::uint8_t first[] = {'A', 0, '$'};
     const std::vector<std::uint8_t> second(40000, 0xB0);
     os.teletype(first, 3, 0, 0);
@@ -125,13 +125,13 @@ TEST(HostPlatformScreen, TeletypeWritesEveryByteInOrder) {
     EXPECT_EQ(read_file(temp / "screen"), std::string("A\0$", 3) + std::string(40000, '\xB0'));
     ::close(screen);
 
-    HostPlatform gone(temp.path().c_str(), 0, 1, screen);  // a closed screen is no failure
+    PosixPlatform gone(temp.path().c_str(), 0, 1, screen);  // a closed screen is no failure
     gone.teletype(first, 3, 0, 0);
 }
 
 TEST(HostPlatformAnswers, AsDos5OnDriveCInTextMode) {
     TempDir temp;
-    HostPlatform os(temp.path().c_str());
+    PosixPlatform os(temp.path().c_str());
     EXPECT_EQ(os.dos_major_version(), 5);
     EXPECT_EQ(os.current_drive(), 2);
     EXPECT_EQ(os.video_mode(), 3);
@@ -148,14 +148,14 @@ TEST(HostPlatformAnswers, AsDos5OnDriveCInTextMode) {
     }
 }
 
-std::string tail_text(HostPlatform& os) {
+std::string tail_text(PosixPlatform& os) {
     const CommandTail tail = os.command_tail();
     return std::string(reinterpret_cast<const char*>(tail.text), static_cast<std::size_t>(tail.length));
 }
 
 TEST(HostPlatformTail, ArgumentsJoinedWithBlanks) {
     TempDir temp;
-    HostPlatform os(temp.path().c_str());
+    PosixPlatform os(temp.path().c_str());
     struct Row {
         std::vector<const char*> argv;
         const char* tail;
@@ -177,7 +177,7 @@ TEST(HostPlatformTail, ArgumentsJoinedWithBlanks) {
 
 TEST(HostPlatformTail, KeptUpTo32767CharactersElseRefusedWhole) {
     TempDir temp;
-    HostPlatform os(temp.path().c_str());
+    PosixPlatform os(temp.path().c_str());
     const std::string half(16383, 'a');
     const std::string longer(16384, 'b');
     const char* fits[] = {half.c_str(), half.c_str()};  // 16383 + 1 + 16383

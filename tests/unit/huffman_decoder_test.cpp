@@ -1,6 +1,7 @@
 // The Huffman decoder: tree reading into the 512-node pool and the walk per byte.
 #include <gtest/gtest.h>
 
+#include "runtime/program_codes.h"
 #include "support/decoder_harness.h"
 
 namespace quillow::test {
@@ -71,7 +72,7 @@ TEST(HuffmanDecoder, The513thNodeFailsWithMinusOneBeforeItsBitIsRead) {
     DecoderHarness h(Bytes(100, 0x00));
     const Status s = h.start(METHOD_HUFFMAN);
     EXPECT_FALSE(s.ok);
-    EXPECT_EQ(s.code, -1);
+    EXPECT_EQ(s.code, CODE_TREE_TOO_BIG);
     EXPECT_EQ(h.state->huffman.next_node, 511);
     EXPECT_EQ(h.state->input.input_index, 64);  // exactly 512 bits read
     EXPECT_EQ(h.state->input.bit_mask, 0x01);

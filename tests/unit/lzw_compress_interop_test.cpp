@@ -10,6 +10,7 @@
 
 #include "support/decoder_harness.h"
 #include "support/sample_data.h"
+#include "unit/lzw_mixed_data_case.h"
 
 namespace quillow::test {
 namespace {
@@ -60,17 +61,16 @@ TEST(LzwCompressInterop, RealCompressOutputDecodesByteExact) {
     }
 }
 
-TEST(LzwCompressInterop, RealCompressClearsOnMixedDataAndStillDecodes) {
-    ASSERT_TRUE(compress_installed())
-        << "the compress program is missing: install the ncompress package (apt-get install -y ncompress)";
-    const Bytes data = mixed_data(300000, 17);
-    DecoderHarness h(run_compress(data));
-    ASSERT_TRUE(h.start(METHOD_LZW).ok);
-    const LzwRunStats stats = decode_lzw_watching_table(h, data.size());
-    ASSERT_TRUE(stats.status.ok) << stats.status.code;
-    EXPECT_EQ(h.out, data);
-    EXPECT_GE(stats.clears_after_full, 1);
+Bytes compress_if_installed(const Bytes& data) {
+    if (!compress_installed()) {
+        ADD_FAILURE() << "the compress program is missing: install the ncompress package (apt-get install -y ncompress)";
+        return {};
+    }
+    return run_compress(data);
 }
+
+INSTANTIATE_TEST_SUITE_P(RealCompress, LzwMixedData, ::testing::Values(LzwEncoder{"compress", compress_if_installed}),
+                         lzw_encoder_name);
 
 }  // namespace
 }  // namespace quillow::test

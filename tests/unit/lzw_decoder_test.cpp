@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "runtime/program_codes.h"
 #include "support/archive_builder.h"
 #include "support/decoder_harness.h"
 #include "support/lzw_code_writer.h"

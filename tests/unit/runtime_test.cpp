@@ -8,6 +8,7 @@
 #include "runtime/console.h"
 #include "runtime/dos_file.h"
 #include "runtime/path.h"
+#include "runtime/program_codes.h"
 #include "support/memory_platform.h"
 
 namespace quillow {
@@ -94,6 +95,15 @@ TEST(ErrorTextTest, EveryCodeHasItsText) {
         {-1, "Error FFFF returned"},
         {-2, "Error FFFE returned"},
         {-5, "Error FFFB returned"},
+        // The program's own codes, each shown as the number its report gives it.
+        {CODE_REPORTED, "Error 0000 returned"},
+        {CODE_SKIPPED, "Error FFFF returned"},
+        {CODE_SHORT_HEADER, "Error FFFF returned"},
+        {CODE_STORED_FORK_SHORT, "Error FFFF returned"},
+        {CODE_TREE_TOO_BIG, "Error FFFF returned"},
+        {CODE_BAD_METHOD, "Error FFFE returned"},
+        {CODE_LZW_NO_GROUP, "Error FFFB returned"},
+        {CODE_LZW_LOOP, "Error FFFA returned"},
     };
     for (const auto& c : cases) {
         MemoryPlatform os;

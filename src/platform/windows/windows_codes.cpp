@@ -1,7 +1,5 @@
 #include "platform/windows/windows_codes.h"
 
-#include "platform/posix/errno_codes.h"
-
 namespace quillow {
 
 namespace {

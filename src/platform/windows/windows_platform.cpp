@@ -7,7 +7,6 @@
 #endif
 #include <windows.h>
 
-#include "platform/posix/errno_codes.h"
 #include "platform/windows/windows_codes.h"
 #include "platform/windows/windows_file_calls.h"
 
@@ -18,6 +17,11 @@ namespace {
 constexpr std::uint8_t BLANK = 0x20;
 constexpr int DIRECTORY_MAX = 64;  // what function 47h may write, NUL included
 constexpr std::size_t NAME_BUFFER = 260;  // MAX_PATH: the longest name the byte functions take, NUL included
+
+constexpr NativeFile CLOSED = 0;  // no handle (nullptr)
+
+NativeFile native_of(HANDLE file) { return reinterpret_cast<NativeFile>(file); }
+HANDLE handle_of(NativeFile file) { return reinterpret_cast<HANDLE>(file); }
 
 ResultCode last_error() { return dos_code_for_windows_error(GetLastError()); }
 
@@ -161,20 +165,6 @@ bool identify(HANDLE file, FileIdentity& identity) {
     return true;
 }
 
-Result<std::uint16_t> read_handle(void* source, std::uint8_t* buffer, std::uint16_t capacity) {
-    using R = Result<std::uint16_t>;
-    DWORD got = 0;
-    if (!ReadFile(static_cast<HANDLE>(source), buffer, capacity, &got, nullptr)) {
-        const DWORD error = GetLastError();
-        // A pipe whose writer has gone is at its end, as is a file.
-        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
-            return R::success(0);
-        }
-        return R::failure(dos_code_for_windows_error(error));
-    }
-    return R::success(static_cast<std::uint16_t>(got));
-}
-
 }  // namespace
 
 WindowsPlatform::WindowsPlatform(void* input, void* output, void* screen)
@@ -182,32 +172,9 @@ WindowsPlatform::WindowsPlatform(void* input, void* output, void* screen)
 
 WindowsPlatform::WindowsPlatform(void* input, void* output, void* screen, const HostFileCalls& calls,
                                  FileMapping mapping)
-    : input_(input != nullptr ? input : GetStdHandle(STD_INPUT_HANDLE)),
-      output_(output != nullptr ? output : GetStdHandle(STD_OUTPUT_HANDLE)),
-      screen_(screen != nullptr ? screen : GetStdHandle(STD_ERROR_HANDLE)),
-      io_(calls, mapping) {}
-
-CommandTail WindowsPlatform::command_tail() { return tail_.tail(); }
-
-std::uint8_t WindowsPlatform::dos_major_version() { return 5; }
-
-void* WindowsPlatform::standard_handle(Handle handle) const {
-    if (handle == STDIN_HANDLE) {
-        return input_;
-    }
-    if (handle == STDOUT_HANDLE) {
-        return output_;
-    }
-    return nullptr;
-}
-
-std::size_t WindowsPlatform::slot_of(Handle handle) const {
-    const int slot = handle - FIRST_FILE_HANDLE;
-    if (slot < 0 || slot >= static_cast<int>(MAX_OPEN_FILES) || files_[static_cast<std::size_t>(slot)] == nullptr) {
-        return MAX_OPEN_FILES;
-    }
-    return static_cast<std::size_t>(slot);
-}
+    : PlatformCore(native_of(input != nullptr ? input : GetStdHandle(STD_INPUT_HANDLE)),
+                   native_of(output != nullptr ? output : GetStdHandle(STD_OUTPUT_HANDLE)), CLOSED, calls, mapping),
+      screen_(screen != nullptr ? screen : GetStdHandle(STD_ERROR_HANDLE)) {}
 
 Status WindowsPlatform::take_path(const std::uint8_t* dos_path) {
     std::size_t length = 0;
@@ -231,15 +198,14 @@ Status WindowsPlatform::take_path(const std::uint8_t* dos_path) {
 }
 
 Result<Handle> WindowsPlatform::adopt(void* file, FileUse use) {
-    for (std::size_t slot = 0; slot < MAX_OPEN_FILES; ++slot) {
-        if (files_[slot] == nullptr) {
-            files_[slot] = file;
-            io_.attach(slot, reinterpret_cast<NativeFile>(file), use);
-            return Result<Handle>::success(static_cast<Handle>(FIRST_FILE_HANDLE + static_cast<Handle>(slot)));
-        }
+    const std::size_t slot = free_slot();
+    if (slot == NO_SLOT) {
+        CloseHandle(file);
+        return Result<Handle>::failure(dos_code::NO_HANDLES);
     }
-    CloseHandle(file);
-    return Result<Handle>::failure(dos_code::NO_HANDLES);
+    const Handle handle = static_cast<Handle>(FIRST_FILE_HANDLE + static_cast<Handle>(slot));
+    attach(slot, handle, native_of(file), use);
+    return Result<Handle>::success(handle);
 }
 
 Status WindowsPlatform::check_not_standard(void* file) const {
@@ -247,7 +213,7 @@ Status WindowsPlatform::check_not_standard(void* file) const {
     if (!identify(file, target)) {
         return Status::success();
     }
-    for (void* standard : {input_, output_, screen_}) {
+    for (void* standard : {handle_of(standard_file(STDIN_HANDLE)), handle_of(standard_file(STDOUT_HANDLE)), screen_}) {
         FileIdentity held;
         if (standard != nullptr && standard != INVALID_HANDLE_VALUE && identify(standard, held) &&
             held.volume == target.volume && held.index_high == target.index_high &&
@@ -258,8 +224,7 @@ Status WindowsPlatform::check_not_standard(void* file) const {
     return Status::success();
 }
 
-Result<Handle> WindowsPlatform::open_read(const std::uint8_t* path) {
-    io_.write_out();
+Result<Handle> WindowsPlatform::open_host(const std::uint8_t* path) {
     if (Status taken = take_path(path); !taken.ok) {
         return Result<Handle>::failure(taken.code);
     }
@@ -274,8 +239,7 @@ Result<Handle> WindowsPlatform::open_read(const std::uint8_t* path) {
     return adopt(file, FileUse::read);
 }
 
-Result<Handle> WindowsPlatform::create(const std::uint8_t* path, std::uint16_t /*attributes*/) {
-    io_.write_out();
+Result<Handle> WindowsPlatform::create_host(const std::uint8_t* path) {
     if (Status taken = take_path(path); !taken.ok) {
         return Result<Handle>::failure(taken.code);
     }
@@ -311,8 +275,7 @@ Result<Handle> WindowsPlatform::create(const std::uint8_t* path, std::uint16_t /
     return adopt(file, FileUse::create);
 }
 
-Status WindowsPlatform::remove(const std::uint8_t* path) {
-    io_.write_out();
+Status WindowsPlatform::remove_host(const std::uint8_t* path) {
     deleted_path_[0] = '\0';
     if (Status taken = take_path(path); !taken.ok) {
         return taken;
@@ -367,84 +330,21 @@ Status WindowsPlatform::remove(const std::uint8_t* path) {
     return allowed;
 }
 
-Status WindowsPlatform::close(Handle handle) {
-    io_.write_out();
-    HANDLE file = nullptr;
-    if (handle == STDIN_HANDLE) {
-        file = input_;
-        input_ = nullptr;
-    } else if (handle == STDOUT_HANDLE) {
-        file = output_;
-        output_ = nullptr;
-    } else {
-        const std::size_t slot = slot_of(handle);
-        if (slot == MAX_OPEN_FILES) {
-            return Status::failure(dos_code::INVALID_HANDLE);
+Result<std::uint16_t> WindowsPlatform::read_input(NativeFile input, std::uint8_t* buffer, std::uint16_t capacity) {
+    using R = Result<std::uint16_t>;
+    DWORD got = 0;
+    if (!ReadFile(handle_of(input), buffer, capacity, &got, nullptr)) {
+        const DWORD error = GetLastError();
+        // A pipe whose writer has gone is at its end, as is a file.
+        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
+            return R::success(0);
         }
-        files_[slot] = nullptr;
-        return io_.close(slot);  // the handle is released even when the close reports an error
+        return R::failure(dos_code_for_windows_error(error));
     }
-    if (file == nullptr) {
-        return Status::failure(dos_code::INVALID_HANDLE);
-    }
-    return io_.calls().close(io_.calls().context, reinterpret_cast<NativeFile>(file));
+    return R::success(static_cast<std::uint16_t>(got));
 }
 
-Result<std::uint32_t> WindowsPlatform::seek(Handle handle, SeekOrigin origin, std::uint32_t offset) {
-    using R = Result<std::uint32_t>;
-    if (const std::size_t slot = slot_of(handle); slot != MAX_OPEN_FILES) {
-        return io_.seek(slot, origin, offset);
-    }
-    io_.write_out();
-    HANDLE file = standard_handle(handle);
-    if (file == nullptr) {
-        return R::failure(dos_code::INVALID_HANDLE);
-    }
-    const std::int64_t distance = origin == SeekOrigin::start
-                                      ? static_cast<std::int64_t>(offset)
-                                      : static_cast<std::int64_t>(static_cast<std::int32_t>(offset));
-    const Result<std::uint64_t> position =
-        io_.calls().seek(io_.calls().context, reinterpret_cast<NativeFile>(file), distance, origin);
-    if (!position.ok) {
-        return R::failure(position.code);
-    }
-    return R::success(static_cast<std::uint32_t>(position.value));  // DOS's position register is 32 bits
-}
-
-Result<std::uint16_t> WindowsPlatform::read(Handle handle, std::uint8_t* buffer, std::uint16_t count) {
-    using R = Result<std::uint16_t>;
-    if (const std::size_t slot = slot_of(handle); slot != MAX_OPEN_FILES) {
-        return io_.read(slot, buffer, count);
-    }
-    io_.write_out();
-    if (handle == STDIN_HANDLE) {
-        return input_lines_.read_line(read_handle, input_, buffer, count);
-    }
-    HANDLE file = standard_handle(handle);
-    if (file == nullptr) {
-        return R::failure(dos_code::INVALID_HANDLE);
-    }
-    const Result<std::uint32_t> got =
-        io_.calls().read(io_.calls().context, reinterpret_cast<NativeFile>(file), buffer, count);
-    return got.ok ? R::success(static_cast<std::uint16_t>(got.value)) : R::failure(got.code);
-}
-
-Result<std::uint16_t> WindowsPlatform::write(Handle handle, const std::uint8_t* buffer, std::uint16_t count) {
-    using R = Result<std::uint16_t>;
-    if (const std::size_t slot = slot_of(handle); slot != MAX_OPEN_FILES) {
-        return io_.write(slot, buffer, count);
-    }
-    io_.write_out();
-    HANDLE file = standard_handle(handle);
-    if (file == nullptr) {
-        return R::failure(dos_code::INVALID_HANDLE);
-    }
-    const Result<std::uint32_t> put =
-        io_.calls().write(io_.calls().context, reinterpret_cast<NativeFile>(file), buffer, count);
-    return put.ok ? R::success(static_cast<std::uint16_t>(put.value)) : R::failure(put.code);
-}
-
-std::uint8_t WindowsPlatform::current_drive() {
+std::uint8_t WindowsPlatform::drive_host() {
     char directory[PATH_BUFFER];
     const DWORD length = GetCurrentDirectoryA(sizeof directory, directory);
     const int drive = length > 0 && length < sizeof directory ? drive_of(directory) : -1;
@@ -463,8 +363,8 @@ std::uint8_t WindowsPlatform::current_drive() {
     return 2;  // every letter in use: nothing safer to answer
 }
 
-bool WindowsPlatform::current_directory(std::uint8_t drive, std::uint8_t* directory) {
-    const int index = drive == 0 ? current_drive() : drive - 1;
+bool WindowsPlatform::directory_host(std::uint8_t drive, std::uint8_t* directory) {
+    const int index = drive == 0 ? drive_host() : drive - 1;
     if (!drive_present(index)) {
         return false;
     }
@@ -490,23 +390,9 @@ bool WindowsPlatform::current_directory(std::uint8_t drive, std::uint8_t* direct
     return true;
 }
 
-std::uint8_t WindowsPlatform::video_mode() { return 3; }  // 80x25 text: the console prints in colour 0
-
-std::uint8_t WindowsPlatform::active_page() { return 0; }
-
-void WindowsPlatform::teletype(const std::uint8_t* text, std::uint16_t count, std::uint8_t /*page*/,
-                               std::uint8_t /*colour*/) {
-    io_.write_out();
-    // The screen takes the whole run or, when it is gone, nothing more:
-    // output to the screen cannot fail.
-    std::uint16_t done = 0;
-    while (done < count) {
-        DWORD put = 0;
-        if (!WriteFile(screen_, text + done, count - done, &put, nullptr) || put == 0) {
-            return;
-        }
-        done = static_cast<std::uint16_t>(done + put);
-    }
+std::uint32_t WindowsPlatform::write_screen(const std::uint8_t* text, std::uint32_t count) {
+    DWORD put = 0;
+    return WriteFile(screen_, text, count, &put, nullptr) ? put : 0;
 }
 
 }  // namespace quillow

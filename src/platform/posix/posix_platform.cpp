@@ -1,4 +1,4 @@
-#include "platform/posix/host_platform.h"
+#include "platform/posix/posix_platform.h"
 
 #include <cerrno>
 #include <cstring>
@@ -21,52 +21,22 @@ static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8 && sizeof(time_t) == 8,
               "built without the large-file interfaces");
 
 constexpr int FIRST_FILE_FD = 3;  // below it: the host's standard descriptors
+constexpr NativeFile CLOSED = -1;  // no descriptor
+
+int descriptor_of(NativeFile file) { return static_cast<int>(file); }
 
 }  // namespace
 
-HostPlatform::HostPlatform(const char* root, int input_fd, int output_fd, int screen_fd)
-    : HostPlatform(root, input_fd, output_fd, screen_fd, posix_file_calls(), FileMapping::fewer_calls) {}
+PosixPlatform::PosixPlatform(const char* root, int input_fd, int output_fd, int screen_fd)
+    : PosixPlatform(root, input_fd, output_fd, screen_fd, posix_file_calls(), FileMapping::fewer_calls) {}
 
-HostPlatform::HostPlatform(const char* root, int input_fd, int output_fd, int screen_fd, const HostFileCalls& calls,
-                           FileMapping mapping)
-    : input_fd_(input_fd), output_fd_(output_fd), screen_fd_(screen_fd), files_(calls, mapping) {
+PosixPlatform::PosixPlatform(const char* root, int input_fd, int output_fd, int screen_fd,
+                             const HostFileCalls& calls, FileMapping mapping)
+    : PlatformCore(input_fd, output_fd, CLOSED, calls, mapping), screen_fd_(screen_fd) {
     path_.set_root(root != nullptr ? root : "");
 }
 
-CommandTail HostPlatform::command_tail() { return tail_.tail(); }
-
-std::uint8_t HostPlatform::dos_major_version() { return 5; }
-
-int HostPlatform::descriptor(Handle handle) const {
-    if (handle == STDIN_HANDLE) {
-        return input_fd_;
-    }
-    if (handle == STDOUT_HANDLE) {
-        return output_fd_;
-    }
-    for (const OpenFile& file : open_files_) {
-        if (file.fd >= FIRST_FILE_FD && file.fd == handle) {
-            return file.fd;
-        }
-    }
-    return -1;
-}
-
-std::size_t HostPlatform::slot_of(Handle handle) const {
-    // A slot holds a descriptor of 3 or more, or -1 when free: below 3 no
-    // slot can match, and above it the descriptor alone is compared.
-    if (handle < FIRST_FILE_FD) {
-        return MAX_OPEN_FILES;
-    }
-    for (std::size_t slot = 0; slot < MAX_OPEN_FILES; ++slot) {
-        if (open_files_[slot].fd == handle) {
-            return slot;
-        }
-    }
-    return MAX_OPEN_FILES;
-}
-
-Result<Handle> HostPlatform::adopt(int fd, FileUse use) {
+Result<Handle> PosixPlatform::adopt(int fd, FileUse use) {
     using R = Result<Handle>;
     // A descriptor below 3 (a standard one left closed by whoever started
     // us) would pass for handle 0 or 1, or take the screen's place.
@@ -93,26 +63,26 @@ Result<Handle> HostPlatform::adopt(int fd, FileUse use) {
         ::close(fd);
         return R::failure(dos_code::NO_HANDLES);
     }
-    for (std::size_t slot = 0; slot < MAX_OPEN_FILES; ++slot) {
-        if (open_files_[slot].fd < 0) {
-            open_files_[slot] = {fd, status.st_dev, status.st_ino};
-            files_.attach(slot, fd, use);
-            return R::success(static_cast<Handle>(fd));
-        }
+    const std::size_t slot = free_slot();
+    if (slot == NO_SLOT) {
+        ::close(fd);
+        return R::failure(dos_code::NO_HANDLES);
     }
-    ::close(fd);
-    return R::failure(dos_code::NO_HANDLES);
+    identities_[slot] = {status.st_dev, status.st_ino};
+    attach(slot, static_cast<Handle>(fd), fd, use);
+    return R::success(static_cast<Handle>(fd));
 }
 
-bool HostPlatform::in_use(const struct stat& status) const {
-    for (const OpenFile& file : open_files_) {
-        if (file.fd >= 0 && file.device == status.st_dev && file.inode == status.st_ino) {
+bool PosixPlatform::in_use(const struct stat& status) const {
+    for (std::size_t slot = 0; slot < MAX_FILES; ++slot) {
+        if (slot_taken(slot) && identities_[slot].device == status.st_dev && identities_[slot].inode == status.st_ino) {
             return true;
         }
     }
     // Handles 0 and 1 and the screen count too: a redirected input, listing
     // or screen file must not be replaced under the program.
-    for (const int fd : {input_fd_, output_fd_, screen_fd_}) {
+    for (const int fd : {descriptor_of(standard_file(STDIN_HANDLE)), descriptor_of(standard_file(STDOUT_HANDLE)),
+                         screen_fd_}) {
         struct stat standard;
         if (fd >= 0 && ::fstat(fd, &standard) == 0 && standard.st_dev == status.st_dev &&
             standard.st_ino == status.st_ino) {
@@ -122,7 +92,7 @@ bool HostPlatform::in_use(const struct stat& status) const {
     return false;
 }
 
-Status HostPlatform::check_replaceable(int directory, const char* name, const struct stat& entry) const {
+Status PosixPlatform::check_replaceable(int directory, const char* name, const struct stat& entry) const {
     // DOS deletes files only; a device, FIFO, socket or directory is refused
     // as DOS refuses to delete a device.
     if (!S_ISREG(entry.st_mode) && !S_ISLNK(entry.st_mode)) {
@@ -146,13 +116,13 @@ Status HostPlatform::check_replaceable(int directory, const char* name, const st
     return Status::success();
 }
 
-void HostPlatform::close_directory(int directory) {
+void PosixPlatform::close_directory(int directory) {
     if (directory >= 0) {
         ::close(directory);
     }
 }
 
-void HostPlatform::forget_removed() {
+void PosixPlatform::forget_removed() {
     if (removed_.held) {
         close_directory(removed_.directory);
         removed_.held = false;
@@ -160,10 +130,9 @@ void HostPlatform::forget_removed() {
     }
 }
 
-HostPlatform::~HostPlatform() { forget_removed(); }
+PosixPlatform::~PosixPlatform() { forget_removed(); }
 
-Result<Handle> HostPlatform::open_read(const std::uint8_t* path) {
-    files_.write_out();
+Result<Handle> PosixPlatform::open_host(const std::uint8_t* path) {
     if (Status found = path_.resolve(path); !found.ok) {
         return Result<Handle>::failure(found.code);
     }
@@ -182,7 +151,7 @@ Result<Handle> HostPlatform::open_read(const std::uint8_t* path) {
     return adopt(fd, FileUse::read);
 }
 
-Result<Handle> HostPlatform::make_entry(int directory, const char* name) {
+Result<Handle> PosixPlatform::make_entry(int directory, const char* name) {
     // The set of names follows what the program changes in a directory it
     // holds open; one named by its path cannot be listed anyway.
     struct stat before;
@@ -199,12 +168,8 @@ Result<Handle> HostPlatform::make_entry(int directory, const char* name) {
     return adopt(fd, FileUse::create);
 }
 
-// DOS's create would truncate a file that is there; here it makes a new
-// entry only: the one the delete of the same path just removed, else the
-// name as given when no entry of it is there (in any case).
-Result<Handle> HostPlatform::create(const std::uint8_t* path, std::uint16_t /*attributes*/) {
+Result<Handle> PosixPlatform::create_host(const std::uint8_t* path) {
     using R = Result<Handle>;
-    files_.write_out();
     if (removed_.held && std::strcmp(reinterpret_cast<const char*>(path), removed_.dos_path) == 0) {
         const R made = make_entry(removed_.directory, removed_.name);
         forget_removed();
@@ -231,8 +196,7 @@ Result<Handle> HostPlatform::create(const std::uint8_t* path, std::uint16_t /*at
     return made;
 }
 
-Status HostPlatform::remove(const std::uint8_t* path) {
-    files_.write_out();
+Status PosixPlatform::remove_host(const std::uint8_t* path) {
     forget_removed();
     const std::size_t path_length = std::strlen(reinterpret_cast<const char*>(path));
     if (Status found = path_.resolve_parent(path); !found.ok) {
@@ -279,90 +243,15 @@ Status HostPlatform::remove(const std::uint8_t* path) {
     return Status::success();
 }
 
-Status HostPlatform::close(Handle handle) {
-    files_.write_out();
-    int fd = -1;
-    if (handle == STDIN_HANDLE) {
-        fd = input_fd_;
-        input_fd_ = -1;
-    } else if (handle == STDOUT_HANDLE) {
-        fd = output_fd_;
-        output_fd_ = -1;
-    } else {
-        const std::size_t slot = slot_of(handle);
-        if (slot == MAX_OPEN_FILES) {
-            return Status::failure(dos_code::INVALID_HANDLE);
-        }
-        open_files_[slot] = OpenFile{};
-        return files_.close(slot);  // the descriptor is released even when close reports an error
+Result<std::uint16_t> PosixPlatform::read_input(NativeFile input, std::uint8_t* buffer, std::uint16_t capacity) {
+    const ssize_t got = ::read(descriptor_of(input), buffer, capacity);
+    if (got < 0) {
+        return Result<std::uint16_t>::failure(dos_code_for_errno(errno));
     }
-    return files_.calls().close(files_.calls().context, fd);
+    return Result<std::uint16_t>::success(static_cast<std::uint16_t>(got));
 }
 
-Result<std::uint32_t> HostPlatform::seek(Handle handle, SeekOrigin origin, std::uint32_t offset) {
-    using R = Result<std::uint32_t>;
-    if (const std::size_t slot = slot_of(handle); slot != MAX_OPEN_FILES) {
-        return files_.seek(slot, origin, offset);
-    }
-    files_.write_out();
-    const int fd = descriptor(handle);
-    if (fd < 0) {
-        return R::failure(dos_code::INVALID_HANDLE);
-    }
-    const std::int64_t distance = origin == SeekOrigin::start
-                                      ? static_cast<std::int64_t>(offset)
-                                      : static_cast<std::int64_t>(static_cast<std::int32_t>(offset));
-    const Result<std::uint64_t> position = files_.calls().seek(files_.calls().context, fd, distance, origin);
-    if (!position.ok) {
-        return R::failure(position.code);
-    }
-    return R::success(static_cast<std::uint32_t>(position.value));  // DOS's position register is 32 bits
-}
-
-// A file the program opened goes straight to its slot (most requests are a
-// copy there); every other handle is read_other's.
-Result<std::uint16_t> HostPlatform::read(Handle handle, std::uint8_t* buffer, std::uint16_t count) {
-    if (const std::size_t slot = slot_of(handle); slot != MAX_OPEN_FILES) {
-        return files_.read(slot, buffer, count);
-    }
-    return read_other(handle, buffer, count);
-}
-
-Result<std::uint16_t> HostPlatform::read_other(Handle handle, std::uint8_t* buffer, std::uint16_t count) {
-    using R = Result<std::uint16_t>;
-    files_.write_out();
-    if (handle == STDIN_HANDLE) {
-        return input_.read_line(input_fd_, buffer, count);
-    }
-    const int fd = descriptor(handle);
-    if (fd < 0) {
-        return R::failure(dos_code::INVALID_HANDLE);
-    }
-    const Result<std::uint32_t> got = files_.calls().read(files_.calls().context, fd, buffer, count);
-    return got.ok ? R::success(static_cast<std::uint16_t>(got.value)) : R::failure(got.code);
-}
-
-Result<std::uint16_t> HostPlatform::write(Handle handle, const std::uint8_t* buffer, std::uint16_t count) {
-    if (const std::size_t slot = slot_of(handle); slot != MAX_OPEN_FILES) {
-        return files_.write(slot, buffer, count);
-    }
-    return write_other(handle, buffer, count);
-}
-
-Result<std::uint16_t> HostPlatform::write_other(Handle handle, const std::uint8_t* buffer, std::uint16_t count) {
-    using R = Result<std::uint16_t>;
-    files_.write_out();
-    const int fd = descriptor(handle);
-    if (fd < 0) {
-        return R::failure(dos_code::INVALID_HANDLE);
-    }
-    const Result<std::uint32_t> put = files_.calls().write(files_.calls().context, fd, buffer, count);
-    return put.ok ? R::success(static_cast<std::uint16_t>(put.value)) : R::failure(put.code);
-}
-
-std::uint8_t HostPlatform::current_drive() { return 2; }  // C:
-
-bool HostPlatform::current_directory(std::uint8_t drive, std::uint8_t* directory) {
+bool PosixPlatform::directory_host(std::uint8_t drive, std::uint8_t* directory) {
     if (drive != 0 && drive != 3) {  // 0: the default drive, which is C:
         return false;
     }
@@ -370,25 +259,13 @@ bool HostPlatform::current_directory(std::uint8_t drive, std::uint8_t* directory
     return true;
 }
 
-std::uint8_t HostPlatform::video_mode() { return 3; }  // 80x25 text: the console prints in colour 0
-
-std::uint8_t HostPlatform::active_page() { return 0; }
-
-void HostPlatform::teletype(const std::uint8_t* text, std::uint16_t count, std::uint8_t /*page*/,
-                            std::uint8_t /*colour*/) {
-    files_.write_out();
-    // The screen takes the whole run or, when it is gone, nothing more:
-    // output to the screen cannot fail.
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t put = ::write(screen_fd_, text + done, count - done);
+std::uint32_t PosixPlatform::write_screen(const std::uint8_t* text, std::uint32_t count) {
+    for (;;) {
+        const ssize_t put = ::write(screen_fd_, text, count);
         if (put < 0 && errno == EINTR) {
             continue;
         }
-        if (put <= 0) {
-            return;
-        }
-        done += static_cast<std::size_t>(put);
+        return put > 0 ? static_cast<std::uint32_t>(put) : 0;
     }
 }
 
