@@ -141,9 +141,9 @@ void bm_decode(benchmark::State& bench, Corpus corpus, std::size_t size, std::ui
     (void)a.os->close(a.handle);
 }
 
-using Crc16Form = std::uint16_t (*)(std::uint16_t, const std::uint8_t*, std::uint32_t);
+using Crc16Function = std::uint16_t (*)(std::uint16_t, const std::uint8_t*, std::uint32_t);
 
-void bm_crc16(benchmark::State& bench, Crc16Form form) {
+void bm_crc16(benchmark::State& bench, Crc16Function form) {
     static const Bytes content = make_corpus(Corpus::binary, std::size_t{32} << 20);
     if (content.empty()) {
         bench.SkipWithError("corpus files missing");
@@ -168,8 +168,18 @@ void bm_crc16(benchmark::State& bench, Crc16Form form) {
 void register_all() {
     benchmark::RegisterBenchmark("crc/bytewise", bm_crc16, crc16_update_bytewise)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("crc/sliced", bm_crc16, crc16_update_sliced)->Unit(benchmark::kMillisecond);
-    if (crc16_folding_available())
-        benchmark::RegisterBenchmark("crc/folded", bm_crc16, crc16_update_folded)->Unit(benchmark::kMillisecond);
+    if (crc16_form_available(Crc16Form::clmul128))
+        benchmark::RegisterBenchmark("crc/clmul128", bm_crc16, [](std::uint16_t crc, const std::uint8_t* bytes, std::uint32_t count) {
+            return crc16_update_in(Crc16Form::clmul128, crc, bytes, count);
+        })->Unit(benchmark::kMillisecond);
+    if (crc16_form_available(Crc16Form::clmul256))
+        benchmark::RegisterBenchmark("crc/clmul256", bm_crc16, [](std::uint16_t crc, const std::uint8_t* bytes, std::uint32_t count) {
+            return crc16_update_in(Crc16Form::clmul256, crc, bytes, count);
+        })->Unit(benchmark::kMillisecond);
+    if (crc16_form_available(Crc16Form::clmul512))
+        benchmark::RegisterBenchmark("crc/clmul512", bm_crc16, [](std::uint16_t crc, const std::uint8_t* bytes, std::uint32_t count) {
+            return crc16_update_in(Crc16Form::clmul512, crc, bytes, count);
+        })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("crc/update", bm_crc16, crc16_update)->Unit(benchmark::kMillisecond);
     const char* method_names[] = {"stored", "rle90", "lzw", "huffman"};
     for (const std::size_t size : {std::size_t{64} << 10, std::size_t{32} << 20})

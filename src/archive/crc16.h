@@ -54,14 +54,43 @@ inline std::uint16_t crc16_update_sliced(std::uint16_t crc, const std::uint8_t* 
     return crc16_update_bytewise(crc, bytes, count);
 }
 
-// Carry-less multiplication folds 64 bytes a step (x86 processors that have
-// it; see crc16.cpp). Callers check crc16_folding_available first.
-bool crc16_folding_available();
-std::uint16_t crc16_update_folded(std::uint16_t crc, const std::uint8_t* bytes, std::uint32_t count);
+// The forms of the CRC: carry-less multiplication folding the text 512
+// bits a step in 128-bit registers (x86 processors that have PCLMULQDQ),
+// 1024 or 2048 bits a step in 256- or 512-bit registers (VPCLMULQDQ, with
+// AVX2 or AVX-512), each ending in carry-less products alone; or the slices
+// (any processor). `best` is the widest this processor and build have,
+// found once at start-up; tests ask for each form in turn.
+enum class Crc16Form : std::uint8_t { best, clmul512, clmul256, clmul128, sliced };
+bool crc16_form_available(Crc16Form form);
+// crc16_update in the form asked for, which must be available.
+std::uint16_t crc16_update_in(Crc16Form form, std::uint16_t crc, const std::uint8_t* bytes, std::uint32_t count);
 
 // The same results as crc16_update_bytewise, by the fastest form this
 // processor has; callers may feed a text in pieces. Every expanded byte of
 // every fork passes through here.
 std::uint16_t crc16_update(std::uint16_t crc, const std::uint8_t* bytes, std::uint32_t count);
+
+// The CRC of a text fed in pieces, as a fork's chunks are. Where the
+// processor folds in 512-bit registers, pieces of whole 256-byte steps
+// (every chunk but a fork's last) carry the four registers' remainders on
+// to the next piece, and only value() joins and reduces them: reducing at
+// every chunk was a chain of dependent products as long as the chunk's own
+// folding. Any other piece, and any other processor, takes crc16_update.
+class Crc16Stream {
+public:
+    // A new text, with the remainder so far (0 for a fork).
+    void start(std::uint16_t crc = 0) {
+        crc_ = crc;
+        folding_ = false;
+    }
+    void update(const std::uint8_t* bytes, std::uint32_t count);
+    // The CRC of everything fed since start: crc16_update's result.
+    std::uint16_t value() const;
+
+private:
+    alignas(64) std::uint8_t folded_[256];  // the four remainders while folding_
+    std::uint16_t crc_ = 0;                 // the CRC so far while not folding_
+    bool folding_ = false;
+};
 
 }  // namespace quillow

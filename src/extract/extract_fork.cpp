@@ -38,7 +38,7 @@ Status expand_fork(ExtractContext& ctx, std::uint8_t method, std::uint32_t expan
         const std::uint16_t n = remaining >= CHUNK_SIZE ? CHUNK_SIZE : static_cast<std::uint16_t>(remaining);
         if (const Status decoded = decode_bytes(ctx.decoders, method, x.chunk_buffer.data(), n); !decoded.ok)
             return decoded;
-        x.fork_crc = crc16_update(x.fork_crc, x.chunk_buffer.data(), n);
+        x.fork_crc.update(x.chunk_buffer.data(), n);
         if (const Status written = dos_write(ctx.os, x.output_handle, x.chunk_buffer.data(), n); !written.ok)
             return written;
         remaining -= n;
@@ -47,7 +47,7 @@ Status expand_fork(ExtractContext& ctx, std::uint8_t method, std::uint32_t expan
 }
 
 void check_fork_crc(ExtractContext& ctx, std::uint16_t stored_crc) {
-    if (ctx.extract.fork_crc != stored_crc)
+    if (ctx.extract.fork_crc.value() != stored_crc)
         print_message(ctx.os, "Warning: Subfile contentual CRC does not match computed CRC.\r\n$");
 }
 
@@ -61,7 +61,7 @@ Status extract_fork(ExtractContext& ctx, const ForkSpec& fork_spec) {
             if (const Status header = write_macbinary_header(ctx.os, ctx.settings, ctx.archive, x.output_handle);
                 !header.ok)
                 return fail_fork(ctx, header.code);
-            x.fork_crc = 0;
+            x.fork_crc.start();
             if (const Status expanded = expand_fork(ctx, fork_spec.method, fork_spec.expanded_length); !expanded.ok)
                 return fail_fork(ctx, expanded.code);
             check_fork_crc(ctx, fork_spec.stored_crc);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "archive/crc16.h"
 #include "platform/platform.h"
 #include "runtime/path.h"
 #include "runtime/tail_reader.h"
@@ -21,7 +22,7 @@ struct ExtractState {
     Handle output_handle = 0;                                    // valid while output_open
     bool output_open = false;                                    // an output file of this fork is open
     std::uint32_t fork_start = 0;                                // archive position of the fork's stored data
-    std::uint16_t fork_crc = 0;                                  // running CRC-16 of the expanded bytes
+    Crc16Stream fork_crc;                                        // running CRC-16 of the expanded bytes
     std::array<std::uint8_t, CHUNK_SIZE> chunk_buffer{};
 };
 

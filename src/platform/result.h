@@ -32,8 +32,12 @@ struct [[nodiscard]] Status {
     static constexpr Status failure(ResultCode c) { return {false, c}; }
 };
 
+// 8-byte aligned, so a Result of a 16-bit value is 8 bytes, not 6: GCC
+// then merges returns in registers, where it built each merged 6-byte
+// return in memory from pieces and read it back whole (a failed
+// store-to-load forwarding on every read and write of a fork).
 template <typename T>
-struct [[nodiscard]] Result {
+struct [[nodiscard]] alignas(8) Result {
     T value{};
     bool ok = true;
     ResultCode code = 0;  // meaningful only when !ok

@@ -22,7 +22,18 @@ struct NamedForm {
 // The forms this processor can run; crc16_update is whichever it picks.
 std::vector<NamedForm> fast_forms() {
     std::vector<NamedForm> forms{{"sliced", crc16_update_sliced}, {"update", crc16_update}};
-    if (crc16_folding_available()) forms.push_back({"folded", crc16_update_folded});
+    if (crc16_form_available(Crc16Form::clmul128))
+        forms.push_back({"clmul128", [](std::uint16_t crc, const std::uint8_t* bytes, std::uint32_t count) {
+                             return crc16_update_in(Crc16Form::clmul128, crc, bytes, count);
+                         }});
+    if (crc16_form_available(Crc16Form::clmul256))
+        forms.push_back({"clmul256", [](std::uint16_t crc, const std::uint8_t* bytes, std::uint32_t count) {
+                             return crc16_update_in(Crc16Form::clmul256, crc, bytes, count);
+                         }});
+    if (crc16_form_available(Crc16Form::clmul512))
+        forms.push_back({"clmul512", [](std::uint16_t crc, const std::uint8_t* bytes, std::uint32_t count) {
+                             return crc16_update_in(Crc16Form::clmul512, crc, bytes, count);
+                         }});
     return forms;
 }
 
@@ -43,15 +54,16 @@ TEST(Crc16, ReferenceIsTheBitwiseDefinition) {
     }
 }
 
-// Lengths 0..600 pass every multiple of 8, 16 and 64 and a whole 512-byte
-// chunk; 17 alignments cover every place of the start in a 16-byte load;
+// Lengths 0..1100 pass every multiple of 8, 16, 32 and 64, a whole 512-byte
+// chunk and two or more steps of every folding form (64, 128 and 256 bytes
+// a step); 17 alignments cover every place of the start in a 16-byte load;
 // the remainders carried in include all-ones and a single high bit.
 TEST(Crc16, FastFormsAgreeWithTheReferenceAtEveryLengthAndAlignment) {
-    const Bytes data = random_bytes(700, 7);
+    const Bytes data = random_bytes(1200, 7);
     const std::vector<NamedForm> forms = fast_forms();
     for (const std::uint16_t start_crc : {std::uint16_t{0}, std::uint16_t{0xFFFF}, std::uint16_t{0x8000}})
         for (std::size_t start = 0; start <= 16; ++start)
-            for (std::uint32_t length = 0; length <= 600; ++length) {
+            for (std::uint32_t length = 0; length <= 1100; ++length) {
                 const std::uint16_t expected = crc16_update_bytewise(start_crc, data.data() + start, length);
                 for (const NamedForm& f : forms)
                     ASSERT_EQ(f.form(start_crc, data.data() + start, length), expected)
@@ -93,6 +105,30 @@ TEST(Crc16, PiecesOfEverySizeGiveTheWholeTextsCrc) {
                 at += piece;
             }
             ASSERT_EQ(crc, whole) << f.name << " round " << round;
+        }
+}
+
+// The stream carries its folded remainders across pieces of whole 256-byte
+// steps and reduces them only when asked: runs of such pieces (a fork's
+// chunks) broken by other sizes, the value asked between pieces, a start
+// with a remainder carried in, and a stream started again.
+TEST(Crc16Stream, PiecesOfWholeStepsAndOthersGiveTheReferenceCrc) {
+    const Bytes data = random_bytes(8192, 5);
+    const std::vector<std::vector<std::uint32_t>> piece_lists{
+        {512, 512, 512, 100},  {256},         {512, 1, 512, 256}, {255, 257, 512},
+        {1024, 0, 512, 768},   {3, 512, 512}, {512, 513, 511},    {2048, 2048, 2048, 2048},
+    };
+    Crc16Stream stream;
+    for (const std::uint16_t start_crc : {std::uint16_t{0}, std::uint16_t{0xFFFF}, std::uint16_t{0x8000}})
+        for (const auto& pieces : piece_lists) {
+            stream.start(start_crc);
+            std::uint32_t at = 0;
+            for (const std::uint32_t piece : pieces) {
+                stream.update(data.data() + at, piece);
+                at += piece;
+                ASSERT_EQ(stream.value(), crc16_update_bytewise(start_crc, data.data(), at))
+                    << "crc " << start_crc << " piece " << piece << " ending at " << at;
+            }
         }
 }
 
