@@ -22,8 +22,12 @@ std::string host_shell_missing();
 // Runs script with `sh -c` in folder and waits for it (at most 60 s).
 HostShellResult host_shell(const std::string& folder, const std::string& script);
 
-// The script's words quoted for the shell.
-std::string shell_quoted(const std::string& word);
+// The script's words quoted for the shell, the same on every host.
+inline std::string shell_quoted(const std::string& word) {
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
 
 // Empties a folder from the host's side when it goes (declare it after the
 // folder's TempDir): what only the host can make, links, FIFOs and devices,

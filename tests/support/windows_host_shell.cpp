@@ -90,10 +90,4 @@ HostShellResult host_shell(const std::string& folder, const std::string& script)
     return result;
 }
 
-std::string shell_quoted(const std::string& word) {
-    std::string quoted = "'";
-    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 }  // namespace quillow::test
