@@ -261,6 +261,9 @@ unsigned run_hot(HeldBits& bits, const std::uint8_t* bytes, const HuffmanRun* ta
     return static_cast<unsigned>(at - buffer);
 }
 
+// The decode loops index the runs with the lookup's pattern.
+static_assert(HUFFMAN_RUN_TABLE_BITS == HUFFMAN_TABLE_BITS, "the runs are as wide as the lookup");
+
 // Where the run stopped (the chunk's end, the block's, or a long code):
 // one run, or near the chunk's end one code, at a time, while its bits lie
 // in the bytes delivered. A run needs 12 bits counted; with fewer (the
