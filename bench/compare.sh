@@ -47,9 +47,9 @@ command -v compress >/dev/null || { echo "compress is missing: apt-get install n
 command -v gzip >/dev/null || { echo "gzip is missing: apt-get install gzip" >&2; exit 1; }
 command -v bsdcat >/dev/null || { echo "bsdcat is missing: apt-get install libarchive-tools" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is missing: apt-get install time" >&2; exit 1; }
-if [ ! -x "$root/build-bench/bench/make_bench_archive" ] || [ ! -x "$root/build-bench/quillow" ]; then
-  (cd "$root" && cmake --preset bench >/dev/null && cmake --build --preset bench >/dev/null)
-fi
+# Built every time (a no-op when up to date): a binary left from an older
+# checkout would be timed in place of the sources'.
+(cd "$root" && cmake --preset bench >/dev/null && cmake --build --preset bench >/dev/null)
 quillow=$root/build-bench/quillow
 make_archive=$root/build-bench/bench/make_bench_archive
 
