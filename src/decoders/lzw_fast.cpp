@@ -293,8 +293,8 @@ template <bool Growing, unsigned width>
     // begins at bit group_at), taken as take takes it. Unchecked, when the
     // group began with GROUP_ROOM bytes of room: a string of at most 8
     // bytes is one store and no room test (each takes at most the 8 it
-    // stores), a longer one is taken when it leaves GROUP_ROOM bytes behind
-    // it (so the codes after it still have theirs). Checked, near the
+    // stores), a longer one is taken when it leaves 8 bytes behind it for
+    // each code after it (so they still have theirs). Checked, near the
     // chunk's end: each string has take's room test. Any other code (a
     // CLEAR, a string not trusted, one without its room, a code above
     // next_free that is not KwKwK) is left unread, `at` at its first bit, to
@@ -338,8 +338,12 @@ template <bool Growing, unsigned width>
         if (before < 8 && (!checked || end - out >= 8)) [[likely]] {
             store_low<std::uint64_t>(out, tail);
         } else {
-            // Length 0 (not trusted) makes before the largest: it fails too.
-            if (std::size_t{before} + (checked ? 8 : 1 + GROUP_ROOM) > static_cast<std::size_t>(end - out)) {
+            // The room a longer string leaves behind: 8 bytes for each code
+            // after it in the group, unchecked (their stores), and at least
+            // the 7 past it its tail's store may reach. Length 0 (not
+            // trusted) makes before the largest: it fails too.
+            constexpr std::size_t after = checked || k == 7 ? 7 : 8 * (7 - k);
+            if (std::size_t{before} + 1 + after > static_cast<std::size_t>(end - out)) {
                 at = group_at + k * width;
                 return false;
             }
