@@ -164,8 +164,8 @@ unsigned run_steady_at(LzwDecoder& d, ArchiveInput& in, LzwRegisters& run, std::
 // code_group is the last) or, while the table grows, the code after which
 // the width changes, whichever comes first. It ends there, or at a code it
 // does not take (a CLEAR, a code above next_free, a string not trusted or
-// without room for write_fast: the last bytes of a chunk are the general
-// loop's), and sets the group, bit_offset and input_index the literal reads
+// longer than the room left: the rest of a chunk's last string is the
+// general loop's), or when the chunk is full, and sets the group, bit_offset and input_index the literal reads
 // would have left, and in run the fields it moved (group, bit_offset,
 // next_free, old_code and in_code, first_char; the bound is left to the
 // caller). Growing tells whether
@@ -256,15 +256,21 @@ template <bool Growing, unsigned width>
         // write_fast, with the length test: a CLEAR fails it (256's
         // description is never trusted, length 0), and so does a string
         // without room for the tail's store (length + 7 bytes; a group step
-        // may have left less than 7).
+        // may have left less than 7). A string that still fits is written
+        // exactly, as the general loop would (near the chunk's end: its
+        // last strings stay in the run); one that does not is left.
         const unsigned length = s.length();
         const unsigned before = length - 1u;
-        if (std::size_t{before} + 8 > static_cast<std::size_t>(end - out)) {
-            pending = code;
-            return false;
+        if (std::size_t{before} + 8 > static_cast<std::size_t>(end - out)) [[unlikely]] {
+            if (length == 0 || length > static_cast<std::size_t>(end - out)) {
+                pending = code;
+                return false;
+            }
+            write_exact(d, s, out, end);
+        } else {
+            store_low<std::uint64_t>(out + (before & ~7u), s.tail);
+            if (before >= 8) write_links(d, s, out);
         }
-        store_low<std::uint64_t>(out + (before & ~7u), s.tail);
-        if (before >= 8) write_links(d, s, out);
         out += length;
         QUILLOW_CHECK(out <= end);
         if constexpr (Growing) {
