@@ -12,6 +12,7 @@
 #include "decoders/lzw_literal.h"
 #include "decoders/lzw_table.h"
 #include "platform/check.h"
+#include "runtime/program_codes.h"
 
 namespace quillow {
 
@@ -451,6 +452,36 @@ template <bool Growing, unsigned width>
     return pending;
 }
 
+// The literal read_group for a group the input buffer does not hold whole:
+// the bytes the buffer still has are taken at once (next_input_byte would
+// hand them out one by one, without a read), then each further byte through
+// read_byte, whose refill reads as the literal decoder's would: the first
+// one, and at the end of the file, or after a failed read, each one.
+Status read_group_across(LzwDecoder& d, ArchiveInput& in) {
+    const unsigned width = d.code_width;
+    unsigned got = 0;  // a local: stores into code_group could alias the record's fields
+    for (;;) {
+        const unsigned held = in.input_index < in.input_count ? static_cast<unsigned>(in.input_count - in.input_index) : 0;
+        const unsigned take = std::min(width - got, held);
+        std::memcpy(d.code_group.data() + got, in.input_buffer.data() + in.input_index, take);
+        in.input_index = static_cast<std::uint16_t>(in.input_index + take);
+        got += take;
+        if (got == width) break;
+        const Result<std::uint8_t> b = read_byte(in);
+        if (!b.ok) {
+            if (got == 0) {
+                d.group_bits = 0;  // as the literal read leaves it: no byte of the group read
+                return Status::failure(CODE_LZW_NO_GROUP);
+            }
+            break;  // a later failure cuts the group short
+        }
+        d.code_group[got++] = b.value;
+    }
+    d.bit_offset = 0;
+    d.group_bits = static_cast<std::int16_t>(static_cast<int>(got) * 8 - static_cast<int>(width) + 1);
+    return Status::success();
+}
+
 // The fast path of one decode call with trace off.
 Status decode_fast(LzwDecoder& d, ByteStack& stack, ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n) {
     LzwLiteral<false> literal{d, stack, in};
@@ -468,7 +499,7 @@ Status decode_fast(LzwDecoder& d, ByteStack& stack, ArchiveInput& in, std::uint8
     LzwRegisters r;
     // The literal get_code with trace off. A group that lies whole in the
     // input buffer is taken as code_width calls of read_byte would take it,
-    // without a refill; otherwise read_group reads it byte by byte, with the
+    // without a refill; otherwise read_group_across reads it, with the
     // refills. Entry of the 4-byte load: bit_offset / 8 <= 12 (see
     // LZW_GROUP_SPAN), and when group points into the input buffer, the group
     // starts LZW_GROUP_SPAN bytes or more before the buffer's end.
@@ -489,7 +520,7 @@ Status decode_fast(LzwDecoder& d, ByteStack& stack, ArchiveInput& in, std::uint8
                 r.rebound();
             } else {
                 r.save(d);
-                if (const Status read = literal.read_group(); !read.ok) return Result<std::uint16_t>::failure(read.code);
+                if (const Status read = read_group_across(d, in); !read.ok) return Result<std::uint16_t>::failure(read.code);
                 r.load(d);
             }
         }
