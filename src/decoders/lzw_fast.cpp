@@ -4,12 +4,15 @@
 // codes of one width. Every step it does not take itself is the literal
 // decoder's (lzw_literal.h), so the record matches it at every call boundary.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "decoders/lzw_decoder.h"
 #include "decoders/lzw_literal.h"
 #include "decoders/lzw_table.h"
 #include "platform/check.h"
+#include "runtime/program_codes.h"
 
 namespace quillow {
 
@@ -89,6 +92,50 @@ struct LzwRegisters {
 template <bool Growing, unsigned width>
 unsigned run_steady(LzwDecoder& d, ArchiveInput& in, LzwRegisters& run, std::uint8_t*& out, std::uint8_t* end);
 
+// A whole group of `width` bytes as two 8-byte words: low, its first 8
+// bytes, and high, its last 8 (they overlap, as a group has 9 to 14 bytes).
+// Code k, bits k * width up, lies whole in one of them: in low while it ends
+// within 64 bits, else in high, which begins at bit 8 * (width - 8). The
+// shifts are constants: a group's codes are taken with a shift and a mask
+// each, not a load each.
+template <unsigned width, unsigned k>
+constexpr unsigned code_in_group(std::uint64_t low, std::uint64_t high) {
+    constexpr std::uint64_t mask = (std::uint64_t{1} << width) - 1;
+    constexpr unsigned first = k * width;
+    if constexpr (first + width <= 64) {
+        return static_cast<unsigned>((low >> first) & mask);
+    } else {
+        static_assert(first >= 8 * (width - 8), "a code past the low word begins in the high one");
+        return static_cast<unsigned>((high >> (first - 8 * (width - 8))) & mask);
+    }
+}
+// The same code times 16, the byte offset of its description (see
+// LzwString): one shift and mask, where the code and then the offset would
+// take two shifts.
+template <unsigned width, unsigned k>
+constexpr std::size_t offset_in_group(std::uint64_t low, std::uint64_t high) {
+    constexpr unsigned scale = 4;
+    static_assert(sizeof(LzwString) == 1u << scale);
+    constexpr std::uint64_t mask = ((std::uint64_t{1} << width) - 1) << scale;
+    constexpr unsigned first = k * width;
+    if constexpr (first < scale) {
+        return static_cast<std::size_t>((low << (scale - first)) & mask);
+    } else if constexpr (first + width <= 64) {
+        return static_cast<std::size_t>((low >> (first - scale)) & mask);
+    } else {
+        return static_cast<std::size_t>((high >> (first - 8 * (width - 8) - scale)) & mask);
+    }
+}
+static_assert(code_in_group<9, 7>(0, 0xFF80000000000000u) == 0x1FF, "the last 9-bit code: the top 9 bits of the high word");
+static_assert(offset_in_group<12, 0>(0xABC, 0) == 0xABC0 && offset_in_group<12, 5>(0, 0xABCull << 28) == 0xABC0,
+              "offsets are the codes times 16");
+static_assert(code_in_group<14, 4>(0, 0x3FFFu << 8) == 0x3FFF, "the fifth 14-bit code: bits 56-69 of the group");
+static_assert(code_in_group<14, 3>(0x3FFFull << 42, 0) == 0x3FFF, "the fourth 14-bit code: bits 42-55");
+
+// A whole group is taken by the group step when the chunk has this much room
+// left: 8 strings of at most 8 bytes, each written with one 8-byte store.
+inline constexpr std::ptrdiff_t GROUP_ROOM = 64;
+
 // run_steady with the width as a constant: one instance per width.
 template <bool Growing>
 unsigned run_steady_at(LzwDecoder& d, ArchiveInput& in, LzwRegisters& run, std::uint8_t*& out, std::uint8_t* end) {
@@ -118,8 +165,8 @@ unsigned run_steady_at(LzwDecoder& d, ArchiveInput& in, LzwRegisters& run, std::
 // code_group is the last) or, while the table grows, the code after which
 // the width changes, whichever comes first. It ends there, or at a code it
 // does not take (a CLEAR, a code above next_free, a string not trusted or
-// without room for write_fast: the last bytes of a chunk are the general
-// loop's), and sets the group, bit_offset and input_index the literal reads
+// longer than the room left: the rest of a chunk's last string is the
+// general loop's), or when the chunk is full, and sets the group, bit_offset and input_index the literal reads
 // would have left, and in run the fields it moved (group, bit_offset,
 // next_free, old_code and in_code, first_char; the bound is left to the
 // caller). Growing tells whether
@@ -129,6 +176,12 @@ unsigned run_steady_at(LzwDecoder& d, ArchiveInput& in, LzwRegisters& run, std::
 // NO_CODE. Every value lives in a local, so that the stores of the output,
 // which may alias anything, force no reloads, and old_code's description is
 // carried from the code before, not reloaded.
+//
+// Most codes are taken a group at a time (the group step below): the
+// group's bytes as two words, each code cut from them with constant shifts,
+// and the room tested once for the group rather than once a code; codes
+// the group step does not take, and those of groups the bound cuts short,
+// are taken one by one (take_at) with the room test of each.
 template <bool Growing, unsigned width>
 [[gnu::noinline]] unsigned run_steady(LzwDecoder& d, ArchiveInput& in, LzwRegisters& run, std::uint8_t*& out_ref,
                                       std::uint8_t* const end) {
@@ -165,9 +218,10 @@ template <bool Growing, unsigned width>
 
     std::uint8_t* out = out_ref;
     std::uint8_t* const out_start = out;
-    // Room for write_fast: out + length + 7 <= end, so out stays below end.
-    std::uint8_t* const end_fast = end - 7;
-    QUILLOW_CHECK(out < end_fast);
+    // Entry: more than 7 bytes of room (see the caller). Each string is
+    // written with room for write_fast (take) or for the group step's stores,
+    // so out stays at or below end.
+    QUILLOW_CHECK(end - out > 7);
     const LzwString* const strings = d.strings.data();
     auto at = static_cast<unsigned>(position);
     const auto stop = static_cast<unsigned>(bound);
@@ -175,7 +229,9 @@ template <bool Growing, unsigned width>
     unsigned old_code = run.old_code;
     // Growing: old_code's description, carried from the code before; a full
     // table needs it only at the end, for first_char.
-    LzwString prev = Growing ? strings[old_code] : LzwString{};  // trusted, old_code < next_free (see the caller)
+    // Kept as two words (see the group step below).
+    std::uint64_t prev_tail = Growing ? strings[old_code].tail : 0;  // trusted, old_code < next_free (see the caller)
+    std::uint64_t prev_meta = Growing ? strings[old_code].meta : 0;
     unsigned pending = NO_CODE;
     // One code read and, unless it is left to the general loop (pending),
     // written and entered; false when it was left. The steps are inlined
@@ -192,6 +248,7 @@ template <bool Growing, unsigned width>
                     pending = code;
                     return false;
                 }
+                const LzwString prev{prev_tail, prev_meta};
                 s = extend(prev, static_cast<std::uint16_t>(old_code), prev.first());
             }
         } else {
@@ -199,25 +256,35 @@ template <bool Growing, unsigned width>
         }
         // write_fast, with the length test: a CLEAR fails it (256's
         // description is never trusted, length 0), and so does a string
-        // without room for the tail's store.
+        // without room for the tail's store (length + 7 bytes; a group step
+        // may have left less than 7). A string that still fits is written
+        // exactly, as the general loop would (near the chunk's end: its
+        // last strings stay in the run); one that does not is left.
         const unsigned length = s.length();
         const unsigned before = length - 1u;
-        if (before >= static_cast<std::size_t>(end_fast - out)) {
-            pending = code;
-            return false;
+        if (std::size_t{before} + 8 > static_cast<std::size_t>(end - out)) [[unlikely]] {
+            if (length == 0 || length > static_cast<std::size_t>(end - out)) {
+                pending = code;
+                return false;
+            }
+            write_exact(d, s, out, end);
+        } else {
+            store_low<std::uint64_t>(out + (before & ~7u), s.tail);
+            if (before >= 8) write_links(d, s, out);
         }
-        store_low<std::uint64_t>(out + (before & ~7u), s.tail);
-        if (before >= 8) write_links(d, s, out);
         out += length;
+        QUILLOW_CHECK(out <= end);
         if constexpr (Growing) {
             // add_entry without its trust test, which passes: prev is
             // trusted and old_code < next_free, on entry and after every
             // code taken.
-            store_entry(d, next_free, old_code, s.first(), extend(prev, static_cast<std::uint16_t>(old_code), s.first()));
+            store_entry(d, next_free, old_code, s.first(),
+                        extend(LzwString{prev_tail, prev_meta}, static_cast<std::uint16_t>(old_code), s.first()));
             ++next_free;
-            prev = s;
+            prev_tail = s.tail;
+            prev_meta = s.meta;
+            old_code = code;
         }
-        old_code = code;
         return true;
     };
     // The code at bit `at`, read with one 4-byte load. Entry: the group of
@@ -229,10 +296,146 @@ template <bool Growing, unsigned width>
         at += width;
         return take(code);
     };
-    while (at < stop && take_at()) {
+    // The group step: code k of the whole group in low and high (the group
+    // begins at bit group_at), taken as take takes it. Unchecked, when the
+    // group began with GROUP_ROOM bytes of room: a string of at most 8
+    // bytes is one store and no room test (each takes at most the 8 it
+    // stores), a longer one is taken when it leaves 8 bytes behind it for
+    // each code after it (so they still have theirs). Checked, near the
+    // chunk's end: each string has take's room test. Any other code (a
+    // CLEAR, a string not trusted, one without its room, a code above
+    // next_free that is not KwKwK) is left unread, `at` at its first bit, to
+    // take_at.
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    unsigned group_at = 0;
+    const auto group_step = [&]<bool checked, unsigned k>() __attribute__((always_inline)) -> bool {
+        unsigned code = 0;
+        // The description as two words, not a record: a record is copied as
+        // one 16-byte vector load, its words then moved out through the
+        // stack.
+        std::uint64_t tail = 0;
+        std::uint64_t meta = 0;
+        if constexpr (Growing) {
+            code = code_in_group<width, k>(low, high);
+            tail = strings[code].tail;
+            meta = strings[code].meta;
+        } else {
+            // A full table needs no code but the last (old_code, found
+            // after the run): the description is reached by its offset.
+            const std::size_t offset = offset_in_group<width, k>(low, high);
+            const auto* const table = reinterpret_cast<const std::uint8_t*>(strings);
+            std::memcpy(&tail, table + offset + offsetof(LzwString, tail), sizeof tail);
+            std::memcpy(&meta, table + offset + offsetof(LzwString, meta), sizeof meta);
+        }
+        if constexpr (Growing) {
+            if (code >= next_free) [[unlikely]] {
+                if (code != next_free) {
+                    at = group_at + k * width;
+                    return false;
+                }
+                const LzwString prev{prev_tail, prev_meta};
+                const LzwString kwkwk = extend(prev, static_cast<std::uint16_t>(old_code), prev.first());
+                tail = kwkwk.tail;
+                meta = kwkwk.meta;
+            }
+        }
+        const auto length = static_cast<unsigned>(meta & 0xFFFF);
+        const unsigned before = length - 1u;
+        if (before < 8 && (!checked || end - out >= 8)) [[likely]] {
+            store_low<std::uint64_t>(out, tail);
+        } else {
+            // The room a longer string leaves behind: 8 bytes for each code
+            // after it in the group, unchecked (their stores), and at least
+            // the 7 past it its tail's store may reach. Length 0 (not
+            // trusted) makes before the largest: it fails too.
+            constexpr std::size_t after = checked || k == 7 ? 7 : 8 * (7 - k);
+            if (std::size_t{before} + 1 + after > static_cast<std::size_t>(end - out)) {
+                at = group_at + k * width;
+                return false;
+            }
+            store_low<std::uint64_t>(out + (before & ~7u), tail);
+            write_links(d, LzwString{tail, meta}, out);
+        }
+        out += length;
+        QUILLOW_CHECK(out <= end);
+        if constexpr (Growing) {
+            const LzwString s{tail, meta};
+            store_entry(d, next_free, old_code, s.first(),
+                        extend(LzwString{prev_tail, prev_meta}, static_cast<std::uint16_t>(old_code), s.first()));
+            ++next_free;
+            prev_tail = s.tail;
+            prev_meta = s.meta;
+            old_code = code;
+        }
+        return true;
+    };
+    // The whole group, unchecked; false at a code left.
+    const auto take_whole = [&]<unsigned... k>(std::integer_sequence<unsigned, k...>) __attribute__((always_inline)) -> bool {
+        return (group_step.template operator()<false, k>() && ...);
+    };
+    // Codes `first` to 7 of the group; false at a code left.
+    const auto take_group = [&]<bool checked>(unsigned first) __attribute__((always_inline)) -> bool {
+        switch (first) {
+            case 0: if (!group_step.template operator()<checked, 0>()) return false; [[fallthrough]];
+            case 1: if (!group_step.template operator()<checked, 1>()) return false; [[fallthrough]];
+            case 2: if (!group_step.template operator()<checked, 2>()) return false; [[fallthrough]];
+            case 3: if (!group_step.template operator()<checked, 3>()) return false; [[fallthrough]];
+            case 4: if (!group_step.template operator()<checked, 4>()) return false; [[fallthrough]];
+            case 5: if (!group_step.template operator()<checked, 5>()) return false; [[fallthrough]];
+            case 6: if (!group_step.template operator()<checked, 6>()) return false; [[fallthrough]];
+            default: return group_step.template operator()<checked, 7>();
+        }
+    };
+    // Whole groups begin every 8 * width bits from the first one's start.
+    const unsigned groups_from = static_cast<unsigned>(first_group) * 8;
+    // A code is read only while there is room: at the chunk's end the
+    // literal decoder stops without reading the next.
+    while (at < stop && out != end) {
+        group_at = at - (at - groups_from) % (8 * width);
+        if (group_at + 7 * width < stop && end - out >= 8) {
+            // The rest of a whole group the bound allows, from the code at `at`.
+            QUILLOW_CHECK(group_at % 8 == 0 && input + group_at / 8 + width <= input_end);
+            const std::uint8_t* const group = input + group_at / 8;
+            low = load_low<std::uint64_t>(group);
+            high = load_low<std::uint64_t>(group + width - 8);
+            const unsigned first = (at - group_at) / width;
+            if (end - out >= GROUP_ROOM ? take_group.template operator()<false>(first)
+                                        : take_group.template operator()<true>(first)) {
+                at = group_at + 8 * width;
+                // Then whole groups from their first code while the bound
+                // and the room allow.
+                bool whole = true;
+                while (at + 7 * width < stop && end - out >= GROUP_ROOM) {
+                    QUILLOW_CHECK(input + at / 8 + width <= input_end);
+                    group_at = at;
+                    low = load_low<std::uint64_t>(input + at / 8);
+                    high = load_low<std::uint64_t>(input + at / 8 + width - 8);
+                    if (!take_whole(std::make_integer_sequence<unsigned, 8>{})) {
+                        whole = false;
+                        break;
+                    }
+                    at += 8 * width;
+                }
+                if (whole) continue;
+            }
+        }
+        // The code a group step left (unless the chunk is full), or one of
+        // a group the bound cuts short, or of the chunk's last 7 bytes: one
+        // by one.
+        if (out == end || !take_at()) break;
     }
     position = static_cast<int>(at);
-    if constexpr (!Growing) prev = strings[old_code];
+    if constexpr (!Growing) {
+        // old_code is the last code taken: the one before `at`, or before
+        // the code left to the general loop; none when that was the first.
+        const unsigned taken_end = pending == NO_CODE ? at : at - width;
+        if (taken_end > static_cast<unsigned>(first_group * 8 + run.bit_offset)) {
+            const unsigned last = taken_end - width;
+            old_code = (load_low<std::uint32_t>(input + (last >> 3)) >> (last & 7)) & code_mask;
+        }
+        prev_meta = strings[old_code].meta;
+    }
 
     // The group of the last code read, and the bits of it read so far
     // (a group read to its end stays current until the next code is read).
@@ -244,9 +447,39 @@ template <bool Growing, unsigned width>
     if (in_buffer) in.input_index = static_cast<std::uint16_t>(group_start + static_cast<int>(width));
     run.next_free = next_free;
     run.old_code = run.in_code = old_code;
-    if (out != out_start) run.first_char = prev.first();
+    if (out != out_start) run.first_char = LzwString{prev_tail, prev_meta}.first();
     out_ref = out;
     return pending;
+}
+
+// The literal read_group for a group the input buffer does not hold whole:
+// the bytes the buffer still has are taken at once (next_input_byte would
+// hand them out one by one, without a read), then each further byte through
+// read_byte, whose refill reads as the literal decoder's would: the first
+// one, and at the end of the file, or after a failed read, each one.
+Status read_group_across(LzwDecoder& d, ArchiveInput& in) {
+    const unsigned width = d.code_width;
+    unsigned got = 0;  // a local: stores into code_group could alias the record's fields
+    for (;;) {
+        const unsigned held = in.input_index < in.input_count ? static_cast<unsigned>(in.input_count - in.input_index) : 0;
+        const unsigned take = std::min(width - got, held);
+        std::memcpy(d.code_group.data() + got, in.input_buffer.data() + in.input_index, take);
+        in.input_index = static_cast<std::uint16_t>(in.input_index + take);
+        got += take;
+        if (got == width) break;
+        const Result<std::uint8_t> b = read_byte(in);
+        if (!b.ok) {
+            if (got == 0) {
+                d.group_bits = 0;  // as the literal read leaves it: no byte of the group read
+                return Status::failure(CODE_LZW_NO_GROUP);
+            }
+            break;  // a later failure cuts the group short
+        }
+        d.code_group[got++] = b.value;
+    }
+    d.bit_offset = 0;
+    d.group_bits = static_cast<std::int16_t>(static_cast<int>(got) * 8 - static_cast<int>(width) + 1);
+    return Status::success();
 }
 
 // The fast path of one decode call with trace off.
@@ -266,7 +499,7 @@ Status decode_fast(LzwDecoder& d, ByteStack& stack, ArchiveInput& in, std::uint8
     LzwRegisters r;
     // The literal get_code with trace off. A group that lies whole in the
     // input buffer is taken as code_width calls of read_byte would take it,
-    // without a refill; otherwise read_group reads it byte by byte, with the
+    // without a refill; otherwise read_group_across reads it, with the
     // refills. Entry of the 4-byte load: bit_offset / 8 <= 12 (see
     // LZW_GROUP_SPAN), and when group points into the input buffer, the group
     // starts LZW_GROUP_SPAN bytes or more before the buffer's end.
@@ -287,7 +520,7 @@ Status decode_fast(LzwDecoder& d, ByteStack& stack, ArchiveInput& in, std::uint8
                 r.rebound();
             } else {
                 r.save(d);
-                if (const Status read = literal.read_group(); !read.ok) return Result<std::uint16_t>::failure(read.code);
+                if (const Status read = read_group_across(d, in); !read.ok) return Result<std::uint16_t>::failure(read.code);
                 r.load(d);
             }
         }

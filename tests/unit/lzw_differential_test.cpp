@@ -65,6 +65,59 @@ TEST(LzwDifferential, WidthChangesInsideAGroupAtEveryPlaceInAChunk) {
     }
 }
 
+// Codes of strings of one byte repeated ('A'), each chosen by its string's
+// length: 8 bytes but every eighth code or so 9 to 16. The table is grown
+// to lengths 1..16 first (a KwKwK chain), then fills, and the rest is read
+// from a full table. Returns the stream and its expanded length.
+std::pair<Bytes, std::size_t> strings_of_eight_and_longer(std::size_t count, std::uint32_t seed) {
+    std::vector<unsigned> length(LZW_TABLE_SIZE, 0);
+    std::vector<std::uint16_t> code_of(17, 0);  // a code of each length 1..16
+    Codes codes = {0x41};
+    length[0x41] = 1;
+    code_of[1] = 0x41;
+    unsigned next_free = LZW_FIRST_ENTRY;
+    std::size_t total = 1;
+    const auto put = [&](std::uint16_t code) {
+        const unsigned previous = length[codes.back()];
+        codes.push_back(code);
+        total += code < next_free ? length[code] : previous + 1;
+        if (next_free < LZW_TABLE_SIZE) length[next_free++] = previous + 1;  // the entry: old_code's string and 'A'
+    };
+    for (unsigned l = 2; l <= 16; ++l) {
+        code_of[l] = static_cast<std::uint16_t>(next_free);
+        put(code_of[l]);  // KwKwK: the entry about to be made
+    }
+    SeededRandom random(seed);
+    while (codes.size() < count) {
+        const unsigned pick = random.below(8u);
+        put(code_of[pick == 0 ? 9 + random.below(8u) : 8]);
+    }
+    return {pack_lzw_codes(codes), total};
+}
+
+TEST(LzwDifferential, StringsOfEightBytesAndLongerAtEveryRoomAGroupMeets) {
+    // A group of 8 strings of 8 bytes needs all of 64 bytes, a string of
+    // 9 to 16 bytes its own length and the 64 after it, a string near the
+    // chunk's end its length and 7; calls of 8 to 80 bytes let groups begin
+    // at every room around those bounds, with a table growing and full.
+    const auto [stored, total] = strings_of_eight_and_longer(17000, 5);
+    DecodeScript script;
+    script.method = METHOD_LZW;
+    script.stored = stored;
+    script.chunks = seeded_short_chunks(0, total, 512, 512);
+    const DecodeRun whole = run_decode({script}, false);
+    ASSERT_FALSE(whole.failed);
+    ASSERT_EQ(whole.bytes_out, total);  // the codes are as meant: every byte comes out
+    for (const unsigned size : {8u, 9u, 15u, 16u, 17u, 23u, 63u, 64u, 65u, 71u, 72u, 73u, 79u, 80u}) {
+        script.chunks = seeded_short_chunks(0, total, size, size);
+        ASSERT_EQ(differential(script), "") << "calls of " << size;
+    }
+    for (std::uint32_t seed = 1; seed < 4; ++seed) {
+        script.chunks = seeded_short_chunks(seed, total, 8, 80);
+        ASSERT_EQ(differential(script), "") << "seed " << seed;
+    }
+}
+
 TEST(LzwDifferential, CodesTheTableDoesNotHoldYet) {
     const std::vector<std::pair<const char*, Codes>> cases = {
         {"KwKwK chain", {0x41, 0x101, 0x102, 0x103, 0x104}},
