@@ -18,6 +18,14 @@
 #else
 #define QUILLOW_RLE_AVX2 0
 #endif
+// The 64-byte scan likewise, on x86-64 (its masks are 64-bit words) but not
+// for Windows, where GCC cannot realign the stack for a 64-byte register it
+// spills.
+#if QUILLOW_RLE_AVX2 && defined(__x86_64__) && !defined(_WIN32)
+#define QUILLOW_RLE_AVX512 1
+#else
+#define QUILLOW_RLE_AVX512 0
+#endif
 
 namespace quillow {
 
@@ -126,6 +134,17 @@ struct Avx2Scan {
 const bool avx2_found = [] {
     __builtin_cpu_init();  // this may run before the library's own start-up code
     return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+#if QUILLOW_RLE_AVX512
+// The 64-byte form needs AVX-512 BW (byte compares into a mask register,
+// byte-masked loads and stores) and BMI1/2 (the masks).
+#define QUILLOW_RLE_AVX512_TARGET "avx2,avx512f,avx512bw,avx512vl,bmi,bmi2"
+const bool avx512_found = [] {
+    __builtin_cpu_init();  // this may run before the library's own start-up code
+    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+           __builtin_cpu_supports("avx512vl") != 0 && __builtin_cpu_supports("bmi2") != 0;
 }();
 #endif
 
@@ -307,6 +326,127 @@ template <class Scan>
 }
 #endif
 
+#if QUILLOW_RLE_AVX512
+// The mask of the low n of 64 bytes, n <= 64.
+[[gnu::target(QUILLOW_RLE_AVX512_TARGET)]] inline std::uint64_t low(std::uint64_t n) {
+    return _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(n));
+}
+
+// a when the condition holds, else b, by arithmetic: no branch on the data.
+inline std::uint8_t pick(bool condition, std::uint8_t a, std::uint8_t b) {
+    const auto m = static_cast<std::uint8_t>(-static_cast<int>(condition));
+    return static_cast<std::uint8_t>((a & m) | (b & ~m));
+}
+
+// The 64-byte form, one loop to the very ends. A block of 64 bytes (fewer
+// at the end of those delivered) is loaded, masked to the bytes delivered,
+// and compared once; its escapes are taken one after another from the mask.
+// Far from the ends (FAR bytes delivered from the block on and FAR of
+// room) it goes run_blocks' way: a block without escape stored whole; each
+// escape copies 64 bytes from where the last one ended and fills 64 copies
+// of its byte, those past its bytes written over by the next step; the
+// next block begins after the last escape taken. Near the ends every load
+// and store is masked to its bytes instead, so none is read past the bytes
+// delivered nor written past the call's n, and there are no exact ends to
+// run apart: the plain bytes up to an escape are copied as far as the room
+// goes, and the block is taken to its end. Either way a literal 90h is a
+// run of one 90h that becomes the last byte (by arithmetic: no branch on
+// the data), and a run longer than 64 or past the room takes a memset and
+// leaves its rest waiting. Runs until the chunk is full, a run is cut off,
+// or the input needs a refill (every byte delivered taken, or an escape
+// whose count byte is not delivered), where run_exact stops.
+[[gnu::target(QUILLOW_RLE_AVX512_TARGET), gnu::noinline]] void run_avx512(RlePointers& p, RleDecoder& d) {
+    const std::uint8_t* from = p.from;
+    std::uint8_t* out = p.out;
+    std::uint8_t last = p.last;
+    const std::uint8_t* const from_end = p.from_end;
+    std::uint8_t* const out_end = p.out_end;
+    // A far step loads 64 bytes from at most 63 past the block and stores
+    // 64 from at most 63 past out.
+    constexpr std::ptrdiff_t FAR = 63 + 64;
+    const __m512i escape_bytes = _mm512_set1_epi8(static_cast<char>(RLE_ESCAPE));
+    while (out < out_end && from < from_end) {
+        const std::uint8_t* const block = from;
+        const auto in_n = static_cast<std::uint64_t>(std::min<std::ptrdiff_t>(from_end - block, 64));
+        const __m512i bytes = _mm512_maskz_loadu_epi8(low(in_n), block);
+        std::uint64_t mask = _mm512_cmpeq_epi8_mask(bytes, escape_bytes);
+        if (from_end - block >= FAR && out_end - out >= FAR) {
+            if (mask == 0) {
+                _mm512_storeu_si512(out, bytes);
+                from += 64;
+                out += 64;
+                last = from[-1];
+                continue;
+            }
+            do {
+                const auto at = static_cast<unsigned>(_tzcnt_u64(mask));
+                const std::uint8_t* const escape = block + at;
+                QUILLOW_CHECK(from <= escape && from + 64 <= from_end && out + (escape - from) + 64 <= out_end);
+                _mm512_storeu_si512(out, _mm512_loadu_si512(from));
+                out += escape - from;
+                last = escape != from ? escape[-1] : last;
+                const unsigned count = escape[1];
+                from = escape + 2;
+                const unsigned literal = (count - 1u) >> 31;
+                last = pick(literal != 0, RLE_ESCAPE, last);
+                const unsigned run = count - 1u + 2 * literal;
+                if (run <= 64) {
+                    _mm512_storeu_si512(out, _mm512_set1_epi8(static_cast<char>(last)));
+                    out += run;
+                } else {
+                    const auto left = static_cast<unsigned>(out_end - out);
+                    const unsigned n = run < left ? run : left;
+                    std::memset(out, last, n);
+                    out += n;
+                    d.repeat_pending = static_cast<std::uint16_t>(run - n);
+                    if (d.repeat_pending != 0) goto done;
+                }
+                mask = _blsr_u64(mask) & ~(std::uint64_t{2} << at);  // a count byte of 90h is no escape
+            } while (mask != 0 && out_end - out >= FAR);
+            continue;  // the next block begins after the last escape taken
+        }
+        for (;;) {
+            const std::uint64_t at = std::min<std::uint64_t>(_tzcnt_u64(mask), in_n);  // in_n: no escape left
+            const auto plain = static_cast<std::uint64_t>(block + at - from);
+            const std::uint64_t k = std::min(plain, static_cast<std::uint64_t>(out_end - out));
+            QUILLOW_CHECK(from + k <= from_end && out + k <= out_end);
+            _mm512_mask_storeu_epi8(out, low(k), _mm512_maskz_loadu_epi8(low(k), from));
+            if (k != 0) last = from[k - 1];
+            from += k;
+            out += k;
+            if (out == out_end || at == in_n) break;  // the chunk is full, or the block taken
+            // The escape at from; out < out_end.
+            if (from_end - from < 2) goto done;  // its count byte is in the next block
+            const unsigned count = from[1];
+            from += 2;
+            // A literal 90h is a run of one 90h that becomes the last byte
+            // (by arithmetic: no branch on the data).
+            const unsigned literal = (count - 1u) >> 31;
+            last = pick(literal != 0, RLE_ESCAPE, last);
+            const unsigned run = count - 1u + 2 * literal;
+            const auto left = static_cast<unsigned>(out_end - out);
+            if (run <= 64 && run <= left) {
+                _mm512_mask_storeu_epi8(out, low(run), _mm512_set1_epi8(static_cast<char>(last)));
+                out += run;
+            } else {
+                // A long run, or one cut off by the chunk's end: the rest waits.
+                const unsigned n = run < left ? run : left;
+                std::memset(out, last, n);
+                out += n;
+                d.repeat_pending = static_cast<std::uint16_t>(run - n);
+                if (d.repeat_pending != 0) goto done;
+            }
+            mask &= at + 2 < 64 ? ~std::uint64_t{0} << (at + 2) : 0;  // a count byte of 90h is no escape
+            if (from >= block + in_n) break;                          // the count byte was the block's last
+        }
+    }
+done:
+    p.from = from;
+    p.out = out;
+    p.last = last;
+}
+#endif
+
 // Eight bytes a step on a little-endian host, the 64-bit form: a byte of
 // word ^ 9090..h is zero at an escape, and the lowest flag of
 // (x - ones) & ~x & 8080..h is exact (a borrow runs only upward, past it),
@@ -394,6 +534,11 @@ void run_bytes(RlePointers& p, RleDecoder& d) {
 
 bool rle_scan_available(RleScan scan) {
     switch (scan) {
+#if QUILLOW_RLE_AVX512
+        case RleScan::avx512: return avx512_found;
+#else
+        case RleScan::avx512: return false;
+#endif
 #if QUILLOW_RLE_AVX2
         case RleScan::avx2: return avx2_found;
 #else
@@ -417,10 +562,13 @@ bool rle_scan_available(RleScan scan) {
 // taken, the reads and the record stay those of the literal decoder, and a
 // failed call's bytes past the failure count for nothing.
 Status RleDecoder::decode(ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n, RleScan scan) {
+#if QUILLOW_RLE_AVX512
+    const bool use_avx512 = scan == RleScan::avx512 || (scan == RleScan::best && avx512_found);
+#endif
 #if QUILLOW_RLE_AVX2
     const bool use_avx2 = scan == RleScan::avx2 || (scan == RleScan::best && avx2_found);
 #endif
-    const bool use_sse2 = scan == RleScan::best || scan == RleScan::avx2 || scan == RleScan::sse2;
+    const bool use_sse2 = scan != RleScan::words && scan != RleScan::bytes;
     const bool use_words = scan != RleScan::bytes && std::endian::native == std::endian::little;
     (void)use_sse2;
     std::uint16_t written = 0;
@@ -433,6 +581,11 @@ Status RleDecoder::decode(ArchiveInput& in, std::uint8_t* buffer, std::uint16_t 
         p.from_end = in.input_buffer.data() + in.input_count;
         // The widest form this build and processor have, each with its own
         // exact ends; the 8-byte and byte forms end with the byte loop.
+#if QUILLOW_RLE_AVX512
+        if (use_avx512) {
+            run_avx512(p, *this);
+        } else
+#endif
 #if QUILLOW_RLE_AVX2
         if (use_avx2) {
             run_avx2(p, *this);

@@ -12,13 +12,15 @@ namespace quillow {
 
 inline constexpr std::uint8_t RLE_ESCAPE = 0x90;
 
-// The scan for escapes the fast path uses: 32 bytes at a time where the
-// processor has AVX2 (asked at run time), else 16 (SSE2), 8 (a 64-bit word,
-// little-endian hosts) or 1. The 32- and 16-byte forms decode a chunk's and
-// a block's ends exactly in their own width; the 8-byte form ends with the
-// byte loop. `best` is the widest this processor and build have; tests ask
-// for each form in turn.
-enum class RleScan : std::uint8_t { best, avx2, sse2, words, bytes };
+// The scan for escapes the fast path uses: 64 bytes at a time where the
+// processor has AVX-512 BW (asked at run time; x86-64 builds other than
+// Windows), else 32 where it has AVX2, else 16 (SSE2), 8 (a 64-bit word,
+// little-endian hosts) or 1. The 64-byte form runs to a chunk's and a
+// block's ends with masked loads and stores; the 32- and 16-byte forms
+// decode those ends exactly in their own width; the 8-byte form ends with
+// the byte loop. `best` is the widest this processor and build have; tests
+// ask for each form in turn.
+enum class RleScan : std::uint8_t { best, avx512, avx2, sse2, words, bytes };
 // Whether this build and processor can scan in that form.
 bool rle_scan_available(RleScan scan);
 

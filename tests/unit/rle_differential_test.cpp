@@ -15,13 +15,13 @@ namespace {
 // ends of itself and of the wider ones.
 std::vector<RleScan> scans() {
     std::vector<RleScan> found;
-    for (RleScan scan : {RleScan::avx2, RleScan::sse2, RleScan::words, RleScan::bytes})
+    for (RleScan scan : {RleScan::avx512, RleScan::avx2, RleScan::sse2, RleScan::words, RleScan::bytes})
         if (rle_scan_available(scan)) found.push_back(scan);
     return found;
 }
 
 std::string scan_name(RleScan scan) {
-    static const char* const names[] = {"best", "avx2", "sse2", "words", "bytes"};
+    static const char* const names[] = {"best", "avx512", "avx2", "sse2", "words", "bytes"};
     return names[static_cast<int>(scan)];
 }
 
@@ -55,32 +55,41 @@ Bytes stretches_and_runs(std::uint32_t seed) {
 }
 
 // A block whose escape is its last byte has its fill stored furthest out:
-// units of 7, 15 or 31 plain bytes and an escape, so that every block
-// begins after an escape and ends with the next, in calls of every size,
-// so that such a step begins at every distance from a call's end.
+// units of 7, 15, 31 or 63 plain bytes and an escape, so that every block
+// begins after an escape and ends with the next, in calls of every size up
+// to past twice the block (and the 64-byte form's far steps, 127), so that
+// such a step begins at every distance from a call's end. Units of 61 and
+// two escapes put the second at the block's last byte right after the
+// first's count byte: its copy loads furthest out.
 TEST(RleDifferential, EscapesAtTheLastByteOfEveryBlock) {
+    const struct {
+        unsigned plain, escapes, longest_call;
+    } rows[] = {{7, 1, 100}, {15, 1, 100}, {31, 1, 100}, {63, 1, 300}, {61, 2, 512}};
     for (RleScan scan : scans())
-        for (unsigned plain : {7u, 15u, 31u})
-            for (std::uint8_t count : {std::uint8_t{0}, std::uint8_t{5}, std::uint8_t{17}, std::uint8_t{33}}) {
+        for (const auto [plain, escapes, longest_call] : rows)
+            for (std::uint8_t count : {std::uint8_t{0}, std::uint8_t{5}, std::uint8_t{17}, std::uint8_t{33}, std::uint8_t{65}}) {
                 Bytes stored;
                 for (int unit = 0; unit < 300; ++unit) {
                     for (unsigned i = 0; i < plain; ++i) stored.push_back(static_cast<std::uint8_t>('a' + (unit + i) % 26));
-                    stored.push_back(RLE_ESCAPE);
-                    stored.push_back(count);
+                    for (unsigned i = 0; i < escapes; ++i) {
+                        stored.push_back(RLE_ESCAPE);
+                        stored.push_back(count);
+                    }
                 }
                 DecodeScript script;
                 script.method = METHOD_RLE90;
                 script.rle_scan = scan;
                 script.stored = stored;
-                script.chunks = seeded_short_chunks(plain + count, 2 * stored.size(), 1, 100);
+                script.chunks = seeded_short_chunks(plain + count, 2 * stored.size(), 1, longest_call);
                 ASSERT_EQ(differential(script), "")
-                    << scan_name(scan) << ", " << plain << " plain bytes and a count of " << int{count};
+                    << scan_name(scan) << ", " << plain << " plain bytes and " << escapes << " escapes of count " << int{count};
             }
 }
 
-// The stretches and runs in calls and archive reads of sizes around 16, 32
-// and 64, so that the ends of the room and of the bytes delivered fall at
-// every place in a step and in a run, for every form of the scan.
+// The stretches and runs in calls and archive reads of sizes around 16, 32,
+// 64 and 127 (the 64-byte form's far steps), so that the ends of the room
+// and of the bytes delivered fall at every place in a step and in a run,
+// for every form of the scan.
 TEST(RleDifferential, StretchesAndRunsAroundTheStepSizes) {
     const struct {
         unsigned low, high;       // call sizes
@@ -89,6 +98,7 @@ TEST(RleDifferential, StretchesAndRunsAroundTheStepSizes) {
         {15, 17, 0}, {31, 33, 0}, {63, 66, 0}, {512, 512, 15}, {512, 512, 16}, {512, 512, 17},
         {512, 512, 33}, {512, 512, 34}, {512, 512, 63}, {512, 512, 65},
         {1, 40, 31}, {16, 16, 33}, {7, 9, 0}, {100, 300, 7},
+        {126, 129, 0}, {512, 512, 126}, {512, 512, 127}, {512, 512, 128},
     };
     for (RleScan scan : scans())
         for (std::uint32_t seed = 0; seed < 4; ++seed) {
