@@ -1,5 +1,6 @@
 #include "decoders/huffman_decoder.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -195,12 +196,17 @@ inline HeldBits hold_from(const std::uint8_t* bytes, unsigned count, unsigned po
     return b;
 }
 
-// Decodes from the table of runs in groups of 4 lookups while a refill can
-// load (8 bytes from next are delivered) and ROOM bytes of the chunk of n
-// are still to write; stops before a code longer than the table. Each
-// group begins with a refill, whose load depends only on where the last
-// one left next, not on the lookups since: it is issued early, and the
-// chain from one lookup to the next is a shift, a load and a shift.
+// The bits from position pos on, or none at the block's end (pos == count * 8).
+inline HeldBits hold_at(const std::uint8_t* bytes, unsigned count, unsigned pos) {
+    QUILLOW_CHECK(pos <= count * 8);
+    if (pos == count * 8) return HeldBits{0, 0, count};
+    return hold_from(bytes, count, pos);
+}
+
+// The table of runs is read in groups of 4 lookups. Each group begins with a
+// refill, whose load depends only on where the last one left next, not on
+// the lookups since: it is issued early, and the chain from one lookup to
+// the next is a shift, a load and a shift.
 //
 // A group takes at most 4 * 12 = 48 bits, fewer than the 56 counted after
 // its refill: none of its codes needs a bound check. It writes at most
@@ -210,55 +216,167 @@ inline HeldBits hold_from(const std::uint8_t* bytes, unsigned count, unsigned po
 // in the group change nothing, and the group's last entry tells whether one
 // was met. All hot values are locals: a store through the byte pointer may
 // alias anything reached by reference, and would make it be reloaded.
-// Returns the bytes of the chunk written.
+constexpr unsigned GROUP = 4;
+static_assert(GROUP * HUFFMAN_RUN_TABLE_BITS <= HELD, "a group's codes lie in the bits counted");
+// The bits a group takes are the sum of its entries' lowest 6 bits, taken
+// from the sum of the entries: it stays below 64, so nothing carries out of
+// those bits.
+static_assert(GROUP * HUFFMAN_RUN_TABLE_BITS <= HUFFMAN_RUN_TAKEN_MASK, "a group's bits taken fit 6 bits");
+constexpr unsigned ROOM = (GROUP - 1) * HUFFMAN_RUN_MAX + 4;
+static_assert(ROOM <= HUFFMAN_STAGE_ROOM, "the staged bytes leave room for a group's stores");
+static_assert(HUFFMAN_MARKS >= HUFFMAN_BLOCK_BITS / GROUP + 2, "a mark for each group of 4 bits or more");
+static_assert(HUFFMAN_SECOND_MARKS >= HUFFMAN_SECOND_BITS / GROUP + 2, "the same for the second point");
+
+// One group at `at`. Entry: a refill can load, and 16 bits or more of those
+// held are the stream's (64 after a refill, less at most 48 taken; 49 or
+// more from hold_from, whose refill loaded 8 bytes when the next 8 are
+// delivered): the first lookup reads only them, so the refill that follows
+// it is off the chain. Putting bits in below the top 12 leaves those
+// unchanged. Returns the last entry: 0 when a code longer than the table
+// stopped the group.
+inline HuffmanRun run_group(HeldBits& b, std::uint8_t*& at, const std::uint8_t* bytes, const HuffmanRun* table,
+                            unsigned count) {
+    QUILLOW_CHECK(b.avail >= 8 && b.avail <= 63);
+    HuffmanRun run = table[b.held >> (64 - HUFFMAN_RUN_TABLE_BITS)];
+    refill(b, bytes, count);
+    HuffmanRun taken = 0;
+    for (unsigned k = 0;;) {
+        // The 4th byte stored is the count's: written over later.
+        const std::uint32_t given = run >> HUFFMAN_RUN_BYTES_AT;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(at, &given, sizeof given);
+        } else {
+            for (unsigned i = 0; i < HUFFMAN_RUN_MAX; ++i) at[i] = static_cast<std::uint8_t>(given >> (8 * i));
+        }
+        at += run >> HUFFMAN_RUN_COUNT_AT;
+        // The bits taken are the entry's lowest: the shift needs no
+        // extraction on the chain from one lookup to the next.
+        b.held <<= run & HUFFMAN_RUN_TAKEN_MASK;
+        taken += run;
+        if (++k == GROUP) break;
+        run = table[b.held >> (64 - HUFFMAN_RUN_TABLE_BITS)];
+    }
+    b.avail -= taken & HUFFMAN_RUN_TAKEN_MASK;
+    return run;
+}
+
+// A mark: the bit position in bits 0..15, the bytes staged before it above.
+inline std::uint32_t mark_of(const HeldBits& b, unsigned out) { return b.position() | out << 16; }
+inline unsigned mark_position(std::uint32_t mark) { return mark & 0xFFFFu; }
+inline unsigned mark_out(std::uint32_t mark) { return mark >> 16; }
+
+// Decodes groups while a refill can load (8 bytes from next are delivered)
+// and next <= last, ROOM bytes of the n are still to write and a mark is
+// left (each group's first); stops before a code longer than the table.
+// Returns the bytes written.
 unsigned run_hot(HeldBits& bits, const std::uint8_t* bytes, const HuffmanRun* table, std::uint8_t* buffer,
-                 unsigned out, unsigned count, unsigned n) {
-    constexpr unsigned GROUP = 4;
-    static_assert(GROUP * HUFFMAN_RUN_TABLE_BITS <= HELD, "a group's codes lie in the bits counted");
-    // The bits a group takes are the sum of its entries' lowest 6 bits,
-    // taken from the sum of the entries: it stays below 64, so nothing
-    // carries out of those bits.
-    static_assert(GROUP * HUFFMAN_RUN_TABLE_BITS <= HUFFMAN_RUN_TAKEN_MASK, "a group's bits taken fit 6 bits");
-    constexpr unsigned ROOM = (GROUP - 1) * HUFFMAN_RUN_MAX + 4;
-    QUILLOW_CHECK(out <= n && n <= CHUNK_MAX && count <= INPUT_BLOCK);
+                 unsigned out, unsigned count, unsigned n, unsigned last, std::uint32_t*& mark,
+                 const std::uint32_t* mark_end) {
+    QUILLOW_CHECK(out <= n && count <= INPUT_BLOCK);
     if (count < LOAD || out + ROOM > n) return out;
-    const unsigned last_load = count - LOAD;  // a refill loads [next, next + 8) of the delivered bytes
+    last = std::min(last, count - LOAD);  // a refill loads [next, next + 8) of the delivered bytes
     std::uint8_t* at = buffer + out;
     std::uint8_t* const at_limit = buffer + (n - ROOM);  // a group's stores end within n
     HeldBits b = bits;
-    // Entry of each group: a refill can load (next <= last_load), the
-    // group's stores fit (at <= at_limit), and 16 bits or more of those held
-    // are the stream's (64 after a refill, less at most 48 taken; 49 or more
-    // from hold_from, whose refill loaded 8 bytes when the next 8 are
-    // delivered): the first lookup reads only them, so the refill that
-    // follows it is off the chain. Putting bits in below the top 12 leaves
-    // those unchanged.
-    while (b.next <= last_load && at <= at_limit) {
-        QUILLOW_CHECK(b.avail >= 8 && b.avail <= 63 && at + ROOM <= buffer + n);
-        HuffmanRun run = table[b.held >> (64 - HUFFMAN_RUN_TABLE_BITS)];
-        refill(b, bytes, count);
-        HuffmanRun taken = 0;
-        for (unsigned k = 0;;) {
-            // The 4th byte stored is the count's: written over later.
-            const std::uint32_t given = run >> HUFFMAN_RUN_BYTES_AT;
-            if constexpr (std::endian::native == std::endian::little) {
-                std::memcpy(at, &given, sizeof given);
-            } else {
-                for (unsigned i = 0; i < HUFFMAN_RUN_MAX; ++i) at[i] = static_cast<std::uint8_t>(given >> (8 * i));
-            }
-            at += run >> HUFFMAN_RUN_COUNT_AT;
-            // The bits taken are the entry's lowest: the shift needs no
-            // extraction on the chain from one lookup to the next.
-            b.held <<= run & HUFFMAN_RUN_TAKEN_MASK;
-            taken += run;
-            if (++k == GROUP) break;
-            run = table[b.held >> (64 - HUFFMAN_RUN_TABLE_BITS)];
-        }
-        b.avail -= taken & HUFFMAN_RUN_TAKEN_MASK;
-        if (run == 0) break;  // a code longer than the table
+    std::uint32_t* m = mark;
+    while (b.next <= last && at <= at_limit && m < mark_end) {
+        *m++ = mark_of(b, static_cast<unsigned>(at - buffer));
+        if (run_group(b, at, bytes, table, count) == 0) break;  // a code longer than the table
     }
     bits = b;
+    mark = m;
     return static_cast<unsigned>(at - buffer);
+}
+
+// One point of the two, in the staged bytes.
+struct Lane {
+    HeldBits bits;
+    unsigned out;                   // the staged byte it writes next
+    std::uint32_t* mark;            // its next mark
+    const std::uint32_t* mark_end;  // the end of its marks
+    unsigned last;                  // a group begins while bits.next <= last (last + 8 <= count)
+    HuffmanRun run;                 // its last group's last entry: 0, stopped before a long code
+    bool can_group() const { return bits.next <= last; }
+};
+
+// The groups of both points side by side while both can take one; stops
+// after a group that ends before a long code. The two chains depend on
+// nothing of each other, and their lookups alternate, so the processor runs
+// them at once. Each takes the steps of run_group, on locals of its own
+// (the place in the block a pointer, so that few registers are live). The
+// first writes at most a byte for each bit it takes, from the block's first
+// staged byte, and the second from HUFFMAN_SECOND_AT on over at most
+// HUFFMAN_SECOND_BITS bits: with ROOM past each, neither reaches the
+// other's bytes or the end of staged. Each writes a mark a group, and each
+// group takes 4 bits or more but the one that stops the pair: the marks
+// (HUFFMAN_MARKS, HUFFMAN_SECOND_MARKS) hold them all.
+void run_pair(Lane& first, Lane& second, const std::uint8_t* bytes, const HuffmanRun* table, std::uint8_t* staged,
+              unsigned count) {
+    QUILLOW_CHECK(first.last + LOAD <= count && second.last + LOAD <= count);
+    std::uint64_t held_a = first.bits.held;
+    std::uint64_t held_b = second.bits.held;
+    unsigned avail_a = first.bits.avail;
+    unsigned avail_b = second.bits.avail;
+    unsigned in_a = first.bits.next;
+    unsigned in_b = second.bits.next;
+    const unsigned last_a = first.last;
+    const unsigned last_b = second.last;
+    std::uint8_t* at_a = staged + first.out;
+    std::uint8_t* at_b = staged + second.out;
+    std::uint32_t* mark_a = first.mark;
+    std::uint32_t* mark_b = second.mark;
+    HuffmanRun run_a = 1;
+    HuffmanRun run_b = 1;
+    const auto put = [](std::uint8_t* at, HuffmanRun run) {
+        // The 4th byte stored is the count's: written over later.
+        const std::uint32_t given = run >> HUFFMAN_RUN_BYTES_AT;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(at, &given, sizeof given);
+        } else {
+            for (unsigned i = 0; i < HUFFMAN_RUN_MAX; ++i) at[i] = static_cast<std::uint8_t>(given >> (8 * i));
+        }
+        return at + (run >> HUFFMAN_RUN_COUNT_AT);
+    };
+    while (in_a <= last_a && in_b <= last_b) {
+        QUILLOW_CHECK(at_a + ROOM <= staged + HUFFMAN_SECOND_AT && at_b + ROOM <= staged + HUFFMAN_STAGE_SIZE);
+        QUILLOW_CHECK(mark_a < first.mark_end && mark_b < second.mark_end);
+        QUILLOW_CHECK(avail_a >= 8 && avail_a <= 63 && avail_b >= 8 && avail_b <= 63);
+        *mark_a++ = (in_a * 8 - avail_a) | static_cast<std::uint32_t>(at_a - staged) << 16;
+        *mark_b++ = (in_b * 8 - avail_b) | static_cast<std::uint32_t>(at_b - staged) << 16;
+        run_a = table[held_a >> (64 - HUFFMAN_RUN_TABLE_BITS)];
+        run_b = table[held_b >> (64 - HUFFMAN_RUN_TABLE_BITS)];
+        // The refills, as refill does.
+        held_a |= load_be64(bytes + in_a) >> avail_a;
+        held_b |= load_be64(bytes + in_b) >> avail_b;
+        in_a += (63 - avail_a) / 8;
+        in_b += (63 - avail_b) / 8;
+        avail_a |= HELD;
+        avail_b |= HELD;
+        HuffmanRun taken_a = 0;
+        HuffmanRun taken_b = 0;
+        for (unsigned k = 0;;) {
+            at_a = put(at_a, run_a);
+            at_b = put(at_b, run_b);
+            held_a <<= run_a & HUFFMAN_RUN_TAKEN_MASK;
+            held_b <<= run_b & HUFFMAN_RUN_TAKEN_MASK;
+            taken_a += run_a;
+            taken_b += run_b;
+            if (++k == GROUP) break;
+            run_a = table[held_a >> (64 - HUFFMAN_RUN_TABLE_BITS)];
+            run_b = table[held_b >> (64 - HUFFMAN_RUN_TABLE_BITS)];
+        }
+        avail_a -= taken_a & HUFFMAN_RUN_TAKEN_MASK;
+        avail_b -= taken_b & HUFFMAN_RUN_TAKEN_MASK;
+        if (run_a == 0 || run_b == 0) break;
+    }
+    first.bits = HeldBits{held_a, avail_a, in_a};
+    second.bits = HeldBits{held_b, avail_b, in_b};
+    first.out = static_cast<unsigned>(at_a - staged);
+    second.out = static_cast<unsigned>(at_b - staged);
+    first.mark = mark_a;
+    second.mark = mark_b;
+    first.run = run_a;
+    second.run = run_b;
 }
 
 // The decode loops index the runs with the lookup's pattern.
@@ -296,11 +414,255 @@ unsigned run_tail(HeldBits& b, const HuffmanDecoder& d, const std::uint8_t* byte
     return out;
 }
 
+// The code at bit pos when all of its bits lie in the bytes delivered
+// (whole): its byte and the position after it.
+struct OneCode {
+    unsigned pos;
+    std::uint8_t value;
+    bool whole;
+};
+
+OneCode decode_one(const HuffmanDecoder& d, const std::uint8_t* bytes, unsigned count, unsigned pos) {
+    const unsigned end = count * 8;
+    if (pos >= end) return {pos, 0, false};
+    const HeldBits b = hold_from(bytes, count, pos);  // all the bits left, or 56 or more
+    const HuffmanEntry entry = d.lookup[b.held >> (64 - HUFFMAN_TABLE_BITS)];
+    if (entry.bits != 0) {
+        if (entry.bits > b.avail) return {pos, 0, false};
+        return {pos + entry.bits, entry.value, true};
+    }
+    if (b.avail < HUFFMAN_TABLE_BITS) return {pos, 0, false};
+    // A code longer than the table: on from its node, a bit at a time.
+    const HuffmanNode* node = &d.node_pool[entry.node];
+    unsigned at = pos + HUFFMAN_TABLE_BITS;
+    while (node->kind == HUFFMAN_INNER && at < end) {
+        // Entry: start succeeded, so every inner node has both children.
+        QUILLOW_CHECK(node->child0 < HUFFMAN_POOL_SIZE && node->child1 < HUFFMAN_POOL_SIZE);
+        const unsigned bit = (bytes[at / 8] >> (7 - at % 8)) & 1u;
+        node = &d.node_pool[bit != 0 ? node->child1 : node->child0];
+        ++at;
+    }
+    if (node->kind == HUFFMAN_INNER) return {pos, 0, false};
+    return {at, node->value, true};
+}
+
+// A lane that stopped before a code: takes that code alone. False when it
+// is not whole (the lane stays before it).
+bool step_one(HuffmanDecoder& d, const std::uint8_t* bytes, unsigned count, Lane& lane) {
+    const OneCode code = decode_one(d, bytes, count, lane.bits.position());
+    if (!code.whole) return false;
+    d.staged[lane.out++] = code.value;
+    lane.bits = hold_at(bytes, count, code.pos);
+    lane.run = 1;
+    return true;
+}
+
+// Stages the whole codes from pos on, from one point, up to the first that
+// is not whole in the block. Returns the position after the last staged.
+unsigned stage_rest(HuffmanDecoder& d, const std::uint8_t* bytes, unsigned count, unsigned pos, unsigned& out,
+                    std::uint32_t*& mark) {
+    constexpr unsigned n = HUFFMAN_SECOND_AT;  // the first point's bytes and their ROOM
+    const unsigned end = count * 8;
+    std::uint8_t* const staged = d.staged.data();
+    const std::uint32_t* const mark_end = d.marks.data() + HUFFMAN_MARKS;
+    while (pos < end) {
+        HeldBits bits = hold_from(bytes, count, pos);
+        out = run_hot(bits, bytes, d.runs.data(), staged, out, count, n, count, mark, mark_end);
+        out = run_tail(bits, d, bytes, staged, out, count, n);
+        pos = bits.position();
+        if (out == n || bits.avail < HUFFMAN_TABLE_BITS) break;  // full, or the code runs past the block
+        const OneCode code = decode_one(d, bytes, count, pos);  // a code longer than the table
+        if (!code.whole) break;
+        staged[out++] = code.value;
+        pos = code.pos;
+    }
+    return pos;
+}
+
+// Blocks with fewer bits left are staged from one point.
+constexpr unsigned TWO_POINTS_FROM = 1024;
+// The second point's marks past the first's place that the first tries,
+// code by code, to meet: about 4 codes a mark.
+constexpr std::ptrdiff_t MEET_WITHIN = 8;
+
+// Stages from two points (see the header): the first from pos, the second
+// from the middle of the bits left. The first goes on alone from where it
+// passes the middle, code by code, until it stands where the second began
+// a group; the second's bytes from there are moved behind the first's, and
+// the position after them is returned, from which the rest is staged.
+// When the first finds no such place it goes on alone, and the position
+// it reached is returned. `open` turns false when the first met a code
+// that is not whole: nothing is left to stage.
+unsigned stage_two_points(HuffmanDecoder& d, const std::uint8_t* bytes, unsigned count, unsigned pos, unsigned& out,
+                          std::uint32_t*& mark, bool& open) {
+    const unsigned end = count * 8;
+    QUILLOW_CHECK(end - pos >= TWO_POINTS_FROM && out == 0);
+    // The middle at the same place in its byte as pos: where all codes are
+    // 8 bits long (bytes of about equal counts) the second then begins at a
+    // code's start, not a few bits into one for ever.
+    const unsigned middle = pos + (end - pos) / 2 / 8 * 8;
+    static_assert(HUFFMAN_BLOCK_BITS - HUFFMAN_BLOCK_BITS / 2 <= HUFFMAN_SECOND_BITS, "the second point's bits");
+    std::uint8_t* const staged = d.staged.data();
+    const HuffmanRun* const runs = d.runs.data();
+    // The first takes its last group where that ends short of the middle or
+    // at it (a group begins at most 8 bits before next and takes at most
+    // 48), so that it meets the second at its first mark when the second
+    // began at a code's start, and few codes are left to take one by one.
+    Lane first{hold_from(bytes, count, pos), out, mark, d.marks.data() + HUFFMAN_MARKS,
+               std::min((middle - 40) / 8, count - LOAD), 1};
+    Lane second{hold_from(bytes, count, middle), HUFFMAN_SECOND_AT, d.second_marks.data(),
+                d.second_marks.data() + HUFFMAN_SECOND_MARKS, count - LOAD, 1};
+    bool second_open = true;
+    const auto stop_first = [&](unsigned at_out) {
+        open = false;
+        out = at_out;
+        mark = first.mark;
+        return first.bits.position();
+    };
+    while (second_open && first.can_group() && second.can_group()) {
+        run_pair(first, second, bytes, runs, staged, count);
+        if (first.run == 0 && !step_one(d, bytes, count, first)) return stop_first(first.out);
+        if (second.run == 0 && !step_one(d, bytes, count, second)) second_open = false;
+    }
+    while (first.can_group()) {
+        first.out = run_hot(first.bits, bytes, runs, staged, first.out, count, HUFFMAN_SECOND_AT, first.last,
+                            first.mark, first.mark_end);
+        if (first.can_group() && !step_one(d, bytes, count, first)) return stop_first(first.out);
+    }
+    // On to a place where the second began a group: by runs while a run
+    // ends short of the next such place or at it (no place is passed inside
+    // a run), else code by code.
+    unsigned written = first.out;
+    HeldBits b = first.bits;
+    const std::uint32_t* m = d.second_marks.data();
+    while (m != second.mark && mark_position(*m) < b.position()) ++m;
+    // A few marks on, the two have not met: they may never do.
+    const std::uint32_t* const m_end = second.mark - m > MEET_WITHIN ? m + MEET_WITHIN : second.mark;
+    for (;;) {
+        const unsigned at = b.position();
+        while (m != m_end && mark_position(*m) < at) ++m;
+        if (m == m_end) {  // none: the first goes on alone
+            out = written;
+            mark = first.mark;
+            return at;
+        }
+        if (mark_position(*m) == at) break;
+        if (b.avail < HUFFMAN_RUN_TABLE_BITS) refill_near_end(b, bytes, count);
+        const HuffmanRun run = runs[b.held >> (64 - HUFFMAN_RUN_TABLE_BITS)];
+        if (run != 0 && b.avail >= HUFFMAN_RUN_TABLE_BITS && at + (run & HUFFMAN_RUN_TAKEN_MASK) <= mark_position(*m)) {
+            QUILLOW_CHECK(written + HUFFMAN_RUN_MAX <= HUFFMAN_SECOND_AT);
+            for (unsigned i = 0; i < (run >> HUFFMAN_RUN_COUNT_AT); ++i)
+                staged[written + i] = static_cast<std::uint8_t>(run >> (HUFFMAN_RUN_BYTES_AT + 8 * i));
+            written += run >> HUFFMAN_RUN_COUNT_AT;
+            b.take(run & HUFFMAN_RUN_TAKEN_MASK);
+            continue;
+        }
+        const OneCode code = decode_one(d, bytes, count, at);
+        if (!code.whole) {
+            open = false;
+            out = written;
+            mark = first.mark;
+            return at;
+        }
+        QUILLOW_CHECK(written < HUFFMAN_SECOND_AT);
+        staged[written++] = code.value;
+        b = hold_at(bytes, count, code.pos);
+    }
+    // Both stand at the start of the same code: the second's bytes from
+    // there are the block's.
+    const unsigned from = mark_out(*m);
+    QUILLOW_CHECK(from >= HUFFMAN_SECOND_AT && from <= second.out && written + (second.out - from) <= HUFFMAN_BLOCK_BITS);
+    std::memmove(staged + written, staged + from, second.out - from);
+    // Its marks stay where they are: staged_position reads them there.
+    d.joined_at = static_cast<std::uint16_t>(written);
+    d.joined_from = static_cast<std::uint16_t>(from);
+    d.joined_marks = static_cast<std::uint16_t>(m - d.second_marks.data());
+    d.joined_mark_end = static_cast<std::uint16_t>(second.mark - d.second_marks.data());
+    out = written + (second.out - from);
+    d.joined_end = static_cast<std::uint16_t>(out);
+    mark = first.mark;
+    const unsigned after = second.bits.position();
+    if (mark != first.mark_end) *mark++ = after | out << 16;  // the rest is staged from here
+    return after;
+}
+
+// Stages the block's whole codes from pos on (see the header).
+void stage(HuffmanDecoder& d, const std::uint8_t* bytes, unsigned count, unsigned pos) {
+    const unsigned end = count * 8;
+    QUILLOW_CHECK(pos >= 1 && pos < end && count <= INPUT_BLOCK);
+    std::uint32_t* mark = d.marks.data();
+    *mark++ = pos;  // no bytes before it
+    d.joined_at = 0;
+    d.joined_end = 0;  // none joined
+    unsigned out = 0;
+    bool open = true;
+    if (end - pos >= TWO_POINTS_FROM) pos = stage_two_points(d, bytes, count, pos, out, mark, open);
+    if (open) pos = stage_rest(d, bytes, count, pos, out, mark);
+    QUILLOW_CHECK(out <= HUFFMAN_BLOCK_BITS && pos <= end);
+    d.staged_count = static_cast<std::uint16_t>(out);
+    d.staged_served = 0;
+    d.staged_end = static_cast<std::uint16_t>(pos);
+    d.mark_count = static_cast<std::uint16_t>(mark - d.marks.data());
+}
+
+// The bit position after the first k staged bytes: from the last mark with
+// at most k bytes before it, on by runs and codes.
+unsigned staged_position(const HuffmanDecoder& d, const std::uint8_t* bytes, unsigned count, unsigned k) {
+    QUILLOW_CHECK(k <= d.staged_count && d.mark_count >= 1);
+    if (k == d.staged_count) return d.staged_end;
+    // The second point's bytes moved to [joined_at, joined_end) are found
+    // by its own marks, in the place its bytes were.
+    const bool second = k >= d.joined_at && k < d.joined_end;
+    const unsigned moved = second ? d.joined_from - d.joined_at : 0;
+    const std::uint32_t* const marks = second ? d.second_marks.data() + d.joined_marks : d.marks.data();
+    const std::uint32_t* const marks_end = second ? d.second_marks.data() + d.joined_mark_end : d.marks.data() + d.mark_count;
+    const std::uint32_t* m = std::upper_bound(marks, marks_end, k + moved, [](unsigned bytes_before, std::uint32_t mark) {
+        return bytes_before < mark_out(mark);
+    });
+    QUILLOW_CHECK(m != marks);
+    --m;
+    unsigned out = mark_out(*m) - moved;
+    HeldBits b = hold_from(bytes, count, mark_position(*m));
+    while (out < k) {
+        if (b.avail < HUFFMAN_TABLE_BITS) refill_near_end(b, bytes, count);
+        const auto pattern = static_cast<unsigned>(b.held >> (64 - HUFFMAN_TABLE_BITS));
+        const HuffmanRun run = d.runs[pattern];
+        if (run != 0 && b.avail >= HUFFMAN_RUN_TABLE_BITS && out + (run >> HUFFMAN_RUN_COUNT_AT) <= k) {
+            out += run >> HUFFMAN_RUN_COUNT_AT;
+            b.take(run & HUFFMAN_RUN_TAKEN_MASK);
+            continue;
+        }
+        const HuffmanEntry entry = d.lookup[pattern];
+        if (entry.bits != 0) {
+            QUILLOW_CHECK(entry.bits <= b.avail && d.staged[out] == entry.value);
+            ++out;
+            b.take(entry.bits);
+            continue;
+        }
+        const OneCode code = decode_one(d, bytes, count, b.position());
+        QUILLOW_CHECK(code.whole && d.staged[out] == code.value);
+        ++out;
+        b = hold_at(bytes, count, code.pos);
+    }
+    return b.position();
+}
+
+// The bit state of the literal walk after the bits before pos: bit_byte the
+// byte of the last bit taken, bit_mask that bit, input_index the next byte.
+void put_back(ArchiveInput& in, unsigned pos) {
+    QUILLOW_CHECK(pos >= 1 && pos <= in.input_count * 8u);
+    const unsigned last = pos - 1;  // the last bit taken; pos >= 1 while the state is of that form
+    in.input_index = static_cast<std::uint16_t>(last / 8 + 1);
+    in.bit_byte = in.input_buffer[last / 8];
+    in.bit_mask = static_cast<std::uint8_t>(0x80u >> (last % 8));
+}
+
 }  // namespace
 
 Status HuffmanDecoder::start(ArchiveInput& in) {
     in.bit_mask = 0;  // the first bit comes from a fresh byte
     next_node = -1;
+    staged_ready = false;
     const Status read = read_tree(*this, in);
     // A half-read tree has inner nodes without children; a root leaf keeps a
     // decode that is (wrongly) called anyway inside the pool.
@@ -312,6 +674,7 @@ Status HuffmanDecoder::start(ArchiveInput& in) {
 
 // Entry: start succeeded, so every inner node has both children.
 Status HuffmanDecoder::decode_literal(ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n) {
+    staged_ready = false;  // it may read a new block
     for (std::uint16_t i = 0; i < n; ++i) {
         const Result<std::uint8_t> value = walk_from(*this, in, &node_pool[0]);
         if (!value.ok) return value.status();
@@ -325,15 +688,13 @@ Status HuffmanDecoder::decode_literal(ArchiveInput& in, std::uint8_t* buffer, st
 // only past input_count. bit_byte is always input_buffer[input_index - 1]
 // while bit_mask is not 0 (it is the byte fetched last, and the buffer
 // changes only with a fetch), so the walk's place is one bit position in
-// the buffer, pos = input_index * 8 - (bits left in bit_byte). Codes are
-// looked up in a 64-bit window of the bytes from pos / 8 on, and taken only
-// when all their bits lie in bytes delivered (below input_count * 8): the
-// fast path looks only at bytes already read and needs no refill. A code
-// that runs past the bytes delivered, and any code while the state is not
-// of that form (bit_mask 0, the end of the file), takes the literal walk,
-// which refills as it would. Before the literal walk and at the end, the bit state is put back
-// from pos: bit_byte the byte of the last bit taken, bit_mask that bit,
-// input_index the next byte.
+// the buffer, pos = input_index * 8 - (bits left in bit_byte). From there
+// the block's whole codes are staged (they need only bytes already read),
+// and the calls are served from them; after each serve the bit state is put
+// back from the position after the bytes served. The code that runs past
+// the bytes delivered, and any code while the state is not of that form
+// (bit_mask 0, the end of the file), takes the literal walk, which refills
+// as it would.
 Status HuffmanDecoder::decode(ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n) {
     if (!lookup_ready) {
         // A tree of one leaf: every byte is its value and no bit is read.
@@ -344,50 +705,33 @@ Status HuffmanDecoder::decode(ArchiveInput& in, std::uint8_t* buffer, std::uint1
         return decode_literal(in, buffer, n);
     }
     const std::uint8_t* const bytes = in.input_buffer.data();
-    const auto put_back = [&](unsigned pos) {
-        QUILLOW_CHECK(pos >= 1 && pos <= in.input_count * 8u);
-        const unsigned last = pos - 1;  // the last bit taken; pos >= 1 while the state is of that form
-        in.input_index = static_cast<std::uint16_t>(last / 8 + 1);
-        in.bit_byte = bytes[last / 8];
-        in.bit_mask = static_cast<std::uint8_t>(0x80u >> (last % 8));
-    };
     unsigned i = 0;
     while (i < n) {
-        const unsigned count = in.input_count;
-        const unsigned index = in.input_index;
-        if (in.bit_mask != 0 && index >= 1 && index <= count) {
-            unsigned pos = index * 8 - static_cast<unsigned>(std::countr_zero(in.bit_mask));
-            const unsigned end = count * 8;
-            bool moved = false;  // the literal walk finished a long code and may have refilled
-            while (i < n && pos < end) {
-                HeldBits bits = hold_from(bytes, count, pos);
-                i = run_hot(bits, bytes, runs.data(), buffer, i, count, n);
-                i = run_tail(bits, *this, bytes, buffer, i, count, n);
-                pos = bits.position();
-                if (i == n || bits.avail < HUFFMAN_TABLE_BITS) break;  // done, or the code runs past the block
-                // A code longer than the table: on from its node, a bit at a
-                // time, while the bits lie in the bytes delivered.
-                const HuffmanNode* node = &node_pool[lookup[bits.held >> (64 - HUFFMAN_TABLE_BITS)].node];
-                pos += HUFFMAN_TABLE_BITS;
-                while (node->kind == HUFFMAN_INNER && pos < end) {
-                    QUILLOW_CHECK(node->child0 < HUFFMAN_POOL_SIZE && node->child1 < HUFFMAN_POOL_SIZE);
-                    const unsigned bit = (bytes[pos / 8] >> (7 - pos % 8)) & 1u;
-                    node = &node_pool[bit != 0 ? node->child1 : node->child0];
-                    ++pos;
+        // Staged bytes count only while the state is where the last serve left it.
+        if (!staged_ready || in.input_index != served_index || in.bit_mask != served_mask) {
+            staged_ready = false;
+            const unsigned count = in.input_count;
+            const unsigned index = in.input_index;
+            if (in.bit_mask != 0 && index >= 1 && index <= count) {
+                const unsigned pos = index * 8 - static_cast<unsigned>(std::countr_zero(in.bit_mask));
+                if (pos < count * 8) {
+                    stage(*this, bytes, count, pos);
+                    staged_ready = staged_count != 0;
+                    served_index = in.input_index;
+                    served_mask = in.bit_mask;
                 }
-                if (node->kind == HUFFMAN_INNER) {
-                    // The bits run out inside the code: the literal walk finishes it.
-                    put_back(pos);
-                    const Result<std::uint8_t> value = walk_from(*this, in, node);
-                    if (!value.ok) return value.status();
-                    buffer[i++] = value.value;
-                    moved = true;
-                    break;
-                }
-                buffer[i++] = node->value;
             }
-            if (moved) continue;  // take up the state the literal walk left
-            put_back(pos);
+        }
+        if (staged_ready) {
+            const unsigned take = std::min<unsigned>(n - i, staged_count - staged_served);
+            std::memcpy(buffer + i, staged.data() + staged_served, take);
+            i += take;
+            staged_served = static_cast<std::uint16_t>(staged_served + take);
+            put_back(in, staged_position(*this, bytes, in.input_count, staged_served));
+            served_index = in.input_index;
+            served_mask = in.bit_mask;
+            if (staged_served < staged_count) break;  // the call is served
+            staged_ready = false;
             if (i == n) break;
         }
         // One byte by the literal walk, refilling as it would.

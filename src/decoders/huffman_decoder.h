@@ -67,6 +67,30 @@ inline constexpr HuffmanRun HUFFMAN_RUN_TAKEN_MASK = 63;  // the bits taken
 inline constexpr unsigned HUFFMAN_RUN_BYTES_AT = 6;
 inline constexpr unsigned HUFFMAN_RUN_COUNT_AT = 30;     // the bytes given
 
+// The fast path decodes ahead, into `staged`, every code that lies whole in
+// the input block held (a block of 512 bytes, 4096 bits, holds at most 4096
+// codes), and serves the calls' bytes from there; the code that runs past
+// the block is left to the literal walk, which reads the next block when a
+// call first needs that byte. The block's bits are decoded from two points
+// at once: the first from where the calls stand, the second from the middle
+// of the bits left (not known to be a code's start), its bytes put at
+// HUFFMAN_SECOND_AT. Where the first reaches a place at which the second
+// began a group, both stand at the same code's start, and the second's bytes
+// from there on are the block's. A mark says where a group began: its bit
+// position in the block in bits 0..15, the staged bytes before it in bits
+// 16..31. Each group but a last one takes 4 bits or more, and a group that
+// ends at a code longer than the table is followed by that code, 13 bits or
+// more, before the next mark: a block needs at most 4096 / 4 marks, and a
+// few more where a mark is repeated (its first, and where the two join).
+inline constexpr unsigned HUFFMAN_BLOCK_BITS = INPUT_BLOCK * 8u;
+inline constexpr unsigned HUFFMAN_STAGE_ROOM = 16;  // a group's stores past its bytes: (4 - 1) * 3 + 4 = 13
+inline constexpr unsigned HUFFMAN_SECOND_BITS = HUFFMAN_BLOCK_BITS / 2;  // the second point's bits at most
+inline constexpr unsigned HUFFMAN_SECOND_AT = HUFFMAN_BLOCK_BITS + HUFFMAN_STAGE_ROOM;
+inline constexpr unsigned HUFFMAN_STAGE_SIZE = HUFFMAN_SECOND_AT + HUFFMAN_SECOND_BITS + HUFFMAN_STAGE_ROOM;
+inline constexpr unsigned HUFFMAN_MARKS = HUFFMAN_BLOCK_BITS / 4 + 4;
+inline constexpr unsigned HUFFMAN_SECOND_MARKS = HUFFMAN_SECOND_BITS / 4 + 4;
+static_assert(HUFFMAN_STAGE_SIZE < (1u << 16) && HUFFMAN_BLOCK_BITS < (1u << 16), "a mark holds both in 16 bits");
+
 // start reads the whole tree into the pool (node 0 is the root); the tree
 // then stays unchanged for the fork, and every decode call walks it once per
 // byte from the root, so no walk is ever left half done between calls. The
@@ -91,6 +115,27 @@ struct HuffmanDecoder {
     // The literal decoder: one walk from the root per byte, a bit at a time.
     // The reference the fast path is tested against.
     Status decode_literal(ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n);
+
+    // The fast path's block decoded ahead (see above): scratch, but for the
+    // bytes served it is what the calls' bit state says.
+    std::array<std::uint8_t, HUFFMAN_STAGE_SIZE> staged;
+    std::array<std::uint32_t, HUFFMAN_MARKS> marks;                // of staged[0, staged_count)
+    std::array<std::uint32_t, HUFFMAN_SECOND_MARKS> second_marks;  // the second point's, before they join
+    std::uint16_t mark_count = 0;
+    // Where the second point's bytes were joined: staged[joined_at,
+    // joined_end) came from joined_from on, and second_marks[joined_marks,
+    // joined_mark_end) are theirs; joined_end 0: none.
+    std::uint16_t joined_at = 0;
+    std::uint16_t joined_end = 0;
+    std::uint16_t joined_from = 0;
+    std::uint16_t joined_marks = 0;
+    std::uint16_t joined_mark_end = 0;
+    std::uint16_t staged_count = 0;   // bytes staged, 0..4096
+    std::uint16_t staged_served = 0;  // of them handed out, 0..staged_count
+    std::uint16_t staged_end = 0;     // the bit position after the last staged code
+    std::uint16_t served_index = 0;   // input_index and bit_mask as the last serve left them
+    std::uint8_t served_mask = 0;
+    bool staged_ready = false;  // staged holds bytes of the block held not yet served
 };
 
 }  // namespace quillow

@@ -103,6 +103,65 @@ TEST(HuffmanDifferential, GroupsAtEveryPlaceNearABlockEnd) {
     }
 }
 
+// 2^length byte values, each as often as the others: a tree of equal
+// codes, every one `length` bits long.
+Bytes equal_codes(int length, std::size_t size, std::uint32_t seed) {
+    Bytes data(size);
+    for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>((i % (1u << length)) * 37 + 5);
+    SeededRandom(seed).shuffle(data);
+    return data;
+}
+
+TEST(HuffmanDifferential, BlocksDecodedFromTwoPoints) {
+    // A block with 1024 bits or more left is decoded from two points, the
+    // second from the middle, at the same place in its byte; the two are
+    // joined where they meet. Codes of one length k meet at once when k
+    // divides 8 (the second begins at a code's start), never when it does
+    // not (the first goes on alone); mixed lengths meet a few codes on; long
+    // codes fall in either half; reads of 128 to 511 bytes make blocks
+    // short but still split, and move each call's end (where the bit state
+    // is put back from the staged bytes) to every place in a block, among
+    // them the last staged byte and the fork's end inside staged bytes.
+    struct Case {
+        const char* name;
+        Bytes data;
+    };
+    const Case cases[] = {
+        {"1-bit codes", equal_codes(1, 12000, 5)},
+        {"3-bit codes", equal_codes(3, 9000, 6)},
+        {"4-bit codes", equal_codes(4, 9000, 7)},
+        {"5-bit codes", equal_codes(5, 9000, 8)},
+        {"7-bit codes", equal_codes(7, 9000, 9)},
+        {"8-bit codes", equal_codes(8, 9000, 10)},
+        {"text", sample_text(9000, 11)},
+        {"random bytes", random_bytes(9000, 12)},
+        {"codes of 1 to 21 bits", fibonacci_data(21)},
+    };
+    for (const Case& c : cases) {
+        const Bytes stored = huffman_encode(c.data);
+        expect_alike(stored, c.data.size(), c.name);
+        SeededRandom random(static_cast<std::uint32_t>(c.data.size()));
+        for (int round = 0; round < 6; ++round) {
+            DecodeScript script;
+            script.method = METHOD_HUFFMAN;
+            script.stored = stored;
+            script.chunks = round % 2 == 0 ? seeded_chunks(random.next(), c.data.size())
+                                           : seeded_short_chunks(random.next(), c.data.size(), 100, 512);
+            const int reads = static_cast<int>(stored.size() / 128) + 2;
+            for (int nth = 1; nth <= reads; ++nth) script.short_reads.emplace_back(nth, 128 + random.below(384));
+            ASSERT_EQ(differential(script), "") << c.name << ", round " << round;
+        }
+    }
+    // 40-bit codes from both points, in whole blocks.
+    for (std::uint32_t seed : {21u, 22u}) {
+        DecodeScript script;
+        script.method = METHOD_HUFFMAN;
+        script.stored = chain_stream(40, 60000, seed);
+        script.chunks = seeded_chunks(seed, 1500);
+        ASSERT_EQ(differential(script), "") << "40-bit codes, seed " << seed;
+    }
+}
+
 TEST(HuffmanDifferential, ForkAfterFork) {
     SeededRandom random(12);
     for (int round = 0; round < 10; ++round) {
