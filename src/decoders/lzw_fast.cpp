@@ -262,7 +262,7 @@ template <bool Growing, unsigned width>
         // last strings stay in the run); one that does not is left.
         const unsigned length = s.length();
         const unsigned before = length - 1u;
-        if (std::size_t{before} + 8 > static_cast<std::size_t>(end - out)) [[unlikely]] {
+        if (std::uint64_t{before} + 8 > static_cast<std::uint64_t>(end - out)) [[unlikely]] {
             if (length == 0 || length > static_cast<std::size_t>(end - out)) {
                 pending = code;
                 return false;
@@ -350,7 +350,7 @@ template <bool Growing, unsigned width>
             // the 7 past it its tail's store may reach. Length 0 (not
             // trusted) makes before the largest: it fails too.
             constexpr std::size_t after = checked || k == 7 ? 7 : 8 * (7 - k);
-            if (std::size_t{before} + 1 + after > static_cast<std::size_t>(end - out)) {
+            if (std::uint64_t{before} + 1 + after > static_cast<std::uint64_t>(end - out)) {
                 at = group_at + k * width;
                 return false;
             }
