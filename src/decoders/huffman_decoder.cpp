@@ -402,8 +402,8 @@ static_assert(HUFFMAN_RUN_TABLE_BITS == HUFFMAN_TABLE_BITS, "the runs are as wid
 // since the bits below are 0. Stops with the chunk full, at a code longer
 // than the table (12 bits counted, lookup's entry with bits 0), or at a
 // code that runs past the bytes delivered. Returns the bytes written.
-unsigned run_tail(HeldBits& b, const HuffmanDecoder& d, const std::uint8_t* bytes, std::uint8_t* buffer,
-                  unsigned out, unsigned count, unsigned n) {
+STAGE_STEP unsigned run_tail(HeldBits& b, const HuffmanDecoder& d, const std::uint8_t* bytes, std::uint8_t* buffer,
+                             unsigned out, unsigned count, unsigned n) {
     while (out < n) {
         if (b.avail < HUFFMAN_TABLE_BITS) refill_near_end(b, bytes, count);
         const auto pattern = static_cast<unsigned>(b.held >> (64 - HUFFMAN_TABLE_BITS));
