@@ -42,7 +42,7 @@ Status decode_bytes(DecoderState& state, std::uint8_t method, std::uint8_t* buff
             return state.lzw.decode(in, state.stack, state.trace_enabled, buffer, n);
         case METHOD_HUFFMAN:
             if (state.literal_only) return state.huffman.decode_literal(in, buffer, n);
-            return state.huffman.decode(in, buffer, n);
+            return state.huffman.decode(in, buffer, n, state.huffman_form);
         default: return Status::failure(CODE_BAD_METHOD);
     }
 }

@@ -38,6 +38,9 @@ struct DecoderState {
     // The RLE90 fast path's widest scan: the best there is, or (tests) a
     // narrower one.
     RleScan rle_scan = RleScan::best;
+    // The Huffman fast path's staging form: the best there is, or (tests)
+    // the other.
+    HuffmanForm huffman_form = HuffmanForm::best;
 };
 
 // Called while the archive stands at the first byte of the fork's stored data.

@@ -7,9 +7,22 @@
 #include "platform/check.h"
 #include "runtime/program_codes.h"
 
+// On x86 the staging loops are built twice: once for any processor and once
+// with BMI2, whose shifts (shlx, shrx) neither read nor write the flags and
+// take the count from any register, so that each lookup's chain is a shift,
+// a load and a shift without the moves into cl.
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define QUILLOW_HUFFMAN_BMI2 1
+#else
+#define QUILLOW_HUFFMAN_BMI2 0
+#endif
+
 namespace quillow {
 
 namespace {
+
+// The staging steps are inlined into each form's own copy of the loops.
+#define STAGE_STEP [[gnu::always_inline]] inline
 
 // Takes the next node of the pool, before any of its bits is read.
 Result<std::uint16_t> take_node(HuffmanDecoder& d) {
@@ -269,8 +282,8 @@ inline unsigned mark_out(std::uint32_t mark) { return mark >> 16; }
 // and next <= last, ROOM bytes of the n are still to write and a mark is
 // left (each group's first); stops before a code longer than the table.
 // Returns the bytes written.
-unsigned run_hot(HeldBits& bits, const std::uint8_t* bytes, const HuffmanRun* table, std::uint8_t* buffer,
-                 unsigned out, unsigned count, unsigned n, unsigned last, std::uint32_t*& mark,
+STAGE_STEP unsigned run_hot(HeldBits& bits, const std::uint8_t* bytes, const HuffmanRun* table,
+                            std::uint8_t* buffer, unsigned out, unsigned count, unsigned n, unsigned last, std::uint32_t*& mark,
                  const std::uint32_t* mark_end) {
     QUILLOW_CHECK(out <= n && count <= INPUT_BLOCK);
     if (count < LOAD || out + ROOM > n) return out;
@@ -310,7 +323,7 @@ struct Lane {
 // other's bytes or the end of staged. Each writes a mark a group, and each
 // group takes 4 bits or more but the one that stops the pair: the marks
 // (HUFFMAN_MARKS, HUFFMAN_SECOND_MARKS) hold them all.
-void run_pair(Lane& first, Lane& second, const std::uint8_t* bytes, const HuffmanRun* table, std::uint8_t* staged,
+STAGE_STEP void run_pair(Lane& first, Lane& second, const std::uint8_t* bytes, const HuffmanRun* table, std::uint8_t* staged,
               unsigned count) {
     QUILLOW_CHECK(first.last + LOAD <= count && second.last + LOAD <= count);
     std::uint64_t held_a = first.bits.held;
@@ -389,8 +402,8 @@ static_assert(HUFFMAN_RUN_TABLE_BITS == HUFFMAN_TABLE_BITS, "the runs are as wid
 // since the bits below are 0. Stops with the chunk full, at a code longer
 // than the table (12 bits counted, lookup's entry with bits 0), or at a
 // code that runs past the bytes delivered. Returns the bytes written.
-unsigned run_tail(HeldBits& b, const HuffmanDecoder& d, const std::uint8_t* bytes, std::uint8_t* buffer,
-                  unsigned out, unsigned count, unsigned n) {
+STAGE_STEP unsigned run_tail(HeldBits& b, const HuffmanDecoder& d, const std::uint8_t* bytes, std::uint8_t* buffer,
+                             unsigned out, unsigned count, unsigned n) {
     while (out < n) {
         if (b.avail < HUFFMAN_TABLE_BITS) refill_near_end(b, bytes, count);
         const auto pattern = static_cast<unsigned>(b.held >> (64 - HUFFMAN_TABLE_BITS));
@@ -459,7 +472,7 @@ bool step_one(HuffmanDecoder& d, const std::uint8_t* bytes, unsigned count, Lane
 
 // Stages the whole codes from pos on, from one point, up to the first that
 // is not whole in the block. Returns the position after the last staged.
-unsigned stage_rest(HuffmanDecoder& d, const std::uint8_t* bytes, unsigned count, unsigned pos, unsigned& out,
+STAGE_STEP unsigned stage_rest(HuffmanDecoder& d, const std::uint8_t* bytes, unsigned count, unsigned pos, unsigned& out,
                     std::uint32_t*& mark) {
     constexpr unsigned n = HUFFMAN_SECOND_AT;  // the first point's bytes and their ROOM
     const unsigned end = count * 8;
@@ -493,7 +506,7 @@ constexpr std::ptrdiff_t MEET_WITHIN = 8;
 // When the first finds no such place it goes on alone, and the position
 // it reached is returned. `open` turns false when the first met a code
 // that is not whole: nothing is left to stage.
-unsigned stage_two_points(HuffmanDecoder& d, const std::uint8_t* bytes, unsigned count, unsigned pos, unsigned& out,
+STAGE_STEP unsigned stage_two_points(HuffmanDecoder& d, const std::uint8_t* bytes, unsigned count, unsigned pos, unsigned& out,
                           std::uint32_t*& mark, bool& open) {
     const unsigned end = count * 8;
     QUILLOW_CHECK(end - pos >= TWO_POINTS_FROM && out == 0);
@@ -587,7 +600,7 @@ unsigned stage_two_points(HuffmanDecoder& d, const std::uint8_t* bytes, unsigned
 }
 
 // Stages the block's whole codes from pos on (see the header).
-void stage(HuffmanDecoder& d, const std::uint8_t* bytes, unsigned count, unsigned pos) {
+STAGE_STEP void stage_block(HuffmanDecoder& d, const std::uint8_t* bytes, unsigned count, unsigned pos) {
     const unsigned end = count * 8;
     QUILLOW_CHECK(pos >= 1 && pos < end && count <= INPUT_BLOCK);
     std::uint32_t* mark = d.marks.data();
@@ -603,6 +616,34 @@ void stage(HuffmanDecoder& d, const std::uint8_t* bytes, unsigned count, unsigne
     d.staged_served = 0;
     d.staged_end = static_cast<std::uint16_t>(pos);
     d.mark_count = static_cast<std::uint16_t>(mark - d.marks.data());
+}
+
+void stage_plain(HuffmanDecoder& d, const std::uint8_t* bytes, unsigned count, unsigned pos) {
+    stage_block(d, bytes, count, pos);
+}
+
+#if QUILLOW_HUFFMAN_BMI2
+[[gnu::target("bmi2")]] void stage_bmi2(HuffmanDecoder& d, const std::uint8_t* bytes, unsigned count, unsigned pos) {
+    stage_block(d, bytes, count, pos);
+}
+
+// Asked once, as the program starts (a static local would need the C++
+// runtime's guard).
+const bool bmi2_found = [] {
+    __builtin_cpu_init();  // this may run before the library's own start-up code
+    return __builtin_cpu_supports("bmi2") != 0;
+}();
+#endif
+
+void stage(HuffmanDecoder& d, const std::uint8_t* bytes, unsigned count, unsigned pos, HuffmanForm form) {
+#if QUILLOW_HUFFMAN_BMI2
+    if (form == HuffmanForm::bmi2 || (form == HuffmanForm::best && bmi2_found)) {
+        stage_bmi2(d, bytes, count, pos);
+        return;
+    }
+#endif
+    (void)form;
+    stage_plain(d, bytes, count, pos);
 }
 
 // The bit position after the first k staged bytes: from the last mark with
@@ -695,7 +736,7 @@ Status HuffmanDecoder::decode_literal(ArchiveInput& in, std::uint8_t* buffer, st
 // the bytes delivered, and any code while the state is not of that form
 // (bit_mask 0, the end of the file), takes the literal walk, which refills
 // as it would.
-Status HuffmanDecoder::decode(ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n) {
+Status HuffmanDecoder::decode(ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n, HuffmanForm form) {
     if (!lookup_ready) {
         // A tree of one leaf: every byte is its value and no bit is read.
         if (node_pool[0].kind != HUFFMAN_INNER) {
@@ -715,7 +756,7 @@ Status HuffmanDecoder::decode(ArchiveInput& in, std::uint8_t* buffer, std::uint1
             if (in.bit_mask != 0 && index >= 1 && index <= count) {
                 const unsigned pos = index * 8 - static_cast<unsigned>(std::countr_zero(in.bit_mask));
                 if (pos < count * 8) {
-                    stage(*this, bytes, count, pos);
+                    stage(*this, bytes, count, pos, form);
                     staged_ready = staged_count != 0;
                     served_index = in.input_index;
                     served_mask = in.bit_mask;
@@ -740,6 +781,15 @@ Status HuffmanDecoder::decode(ArchiveInput& in, std::uint8_t* buffer, std::uint1
         buffer[i++] = value.value;
     }
     return Status::success();
+}
+
+bool huffman_form_available(HuffmanForm form) {
+#if QUILLOW_HUFFMAN_BMI2
+    if (form == HuffmanForm::bmi2) return bmi2_found;
+#else
+    if (form == HuffmanForm::bmi2) return false;
+#endif
+    return true;
 }
 
 }  // namespace quillow

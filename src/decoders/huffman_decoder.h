@@ -91,6 +91,13 @@ inline constexpr unsigned HUFFMAN_MARKS = HUFFMAN_BLOCK_BITS / 4 + 4;
 inline constexpr unsigned HUFFMAN_SECOND_MARKS = HUFFMAN_SECOND_BITS / 4 + 4;
 static_assert(HUFFMAN_STAGE_SIZE < (1u << 16) && HUFFMAN_BLOCK_BITS < (1u << 16), "a mark holds both in 16 bits");
 
+// The fast path's staging loops: the best form this build and processor
+// have, or (tests) one of them: with BMI2's shifts (x86 processors that
+// have it) or for any processor.
+enum class HuffmanForm : std::uint8_t { best, bmi2, plain };
+// Whether this build and processor can stage in that form.
+bool huffman_form_available(HuffmanForm form);
+
 // start reads the whole tree into the pool (node 0 is the root); the tree
 // then stays unchanged for the fork, and every decode call walks it once per
 // byte from the root, so no walk is ever left half done between calls. The
@@ -111,7 +118,7 @@ struct HuffmanDecoder {
     // read's code (bytes already written in this call stay). The fast path
     // (see the source): the same bytes, failures, reads and bit state as
     // decode_literal, through the lookup table.
-    Status decode(ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n);
+    Status decode(ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n, HuffmanForm form = HuffmanForm::best);
     // The literal decoder: one walk from the root per byte, a bit at a time.
     // The reference the fast path is tested against.
     Status decode_literal(ArchiveInput& in, std::uint8_t* buffer, std::uint16_t n);

@@ -127,6 +127,7 @@ DecodeRun run_decode(const std::vector<DecodeScript>& forks, bool literal_only) 
         os.recording = true;
         run.events.push_back("fork " + std::to_string(f) + " method " + std::to_string(script.method));
         state->rle_scan = script.rle_scan;
+        state->huffman_form = script.huffman_form;
         const Status started = start_decoder(*state, os, archive, script.method, script.trace);
         run.events.push_back(started.ok ? "start ok" : "start failed " + std::to_string(started.code));
         if (!started.ok) {
@@ -191,12 +192,13 @@ std::vector<std::vector<std::uint16_t>> chunk_patterns(std::size_t total) {
 }
 
 std::string differential_in_every_pattern(std::uint8_t method, const Bytes& stored, std::size_t total,
-                                          RleScan rle_scan) {
+                                          RleScan rle_scan, HuffmanForm huffman_form) {
     const auto patterns = chunk_patterns(total);
     for (std::size_t p = 0; p < patterns.size(); ++p) {
         DecodeScript script;
         script.method = method;
         script.rle_scan = rle_scan;
+        script.huffman_form = huffman_form;
         script.stored = stored;
         script.chunks = patterns[p];
         if (std::string difference = differential(script); !difference.empty())

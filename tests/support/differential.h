@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "decoders/huffman_decoder.h"
 #include "decoders/rle_decoder.h"
 #include "platform/result.h"
 #include "support/encoders.h"
@@ -23,6 +24,7 @@ struct DecodeScript {
     std::vector<std::uint16_t> chunks;   // the n of each decode_bytes call, 1..512, in order
     bool trace = false;                  // /X: the LZW trace on (both runs then take the literal path)
     RleScan rle_scan = RleScan::best;    // the RLE90 fast path's widest scan (see rle_decoder.h)
+    HuffmanForm huffman_form = HuffmanForm::best;  // the Huffman fast path's staging form
     // Counted from 1 at the fork's first read of the archive:
     std::vector<std::pair<int, ResultCode>> failed_reads;    // read nth fails with the code
     std::vector<std::pair<int, std::uint16_t>> short_reads;  // read nth delivers at most count bytes
@@ -53,7 +55,8 @@ std::vector<std::vector<std::uint16_t>> chunk_patterns(std::size_t total);
 // differential of one fork of `stored` in every chunk pattern; empty when
 // alike, otherwise the pattern and the first difference.
 std::string differential_in_every_pattern(std::uint8_t method, const Bytes& stored, std::size_t total,
-                                          RleScan rle_scan = RleScan::best);
+                                          RleScan rle_scan = RleScan::best,
+                                          HuffmanForm huffman_form = HuffmanForm::best);
 
 // Chunk sizes from a seed, adding up to total: sizes of 1..512, a quarter
 // 512, a quarter 1..16,

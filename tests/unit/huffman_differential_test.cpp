@@ -5,6 +5,9 @@
 // decoder_differential_test.cpp.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "decoders/decoder.h"
 #include "support/decoder_harness.h"
 #include "support/differential.h"
@@ -14,8 +17,23 @@
 namespace quillow::test {
 namespace {
 
-void expect_alike(const Bytes& stored, std::size_t total, const std::string& what) {
-    ASSERT_EQ(differential_in_every_pattern(METHOD_HUFFMAN, stored, total), "") << what;
+// Every test runs in each staging form this build and processor have.
+class HuffmanDifferential : public ::testing::TestWithParam<HuffmanForm> {
+protected:
+    void expect_alike(const Bytes& stored, std::size_t total, const std::string& what) {
+        ASSERT_EQ(differential_in_every_pattern(METHOD_HUFFMAN, stored, total, RleScan::best, GetParam()), "") << what;
+    }
+};
+
+std::vector<HuffmanForm> forms() {
+    std::vector<HuffmanForm> found;
+    for (HuffmanForm form : {HuffmanForm::bmi2, HuffmanForm::plain})
+        if (huffman_form_available(form)) found.push_back(form);
+    return found;
+}
+
+std::string form_name(const ::testing::TestParamInfo<HuffmanForm>& info) {
+    return info.param == HuffmanForm::bmi2 ? "bmi2" : "plain";
 }
 
 // Byte k occurs fib(k + 1) times: a tree as deep as there are bytes, so
@@ -34,14 +52,14 @@ Bytes fibonacci_data(int symbols) {
     return data;
 }
 
-TEST(HuffmanDifferential, CodesLongerThanTheTable) {
+TEST_P(HuffmanDifferential, CodesLongerThanTheTable) {
     for (int symbols : {11, 12, 13, 14, 16, 21}) {
         const Bytes data = fibonacci_data(symbols);
         expect_alike(huffman_encode(data), data.size(), std::to_string(symbols) + " symbols");
     }
 }
 
-TEST(HuffmanDifferential, OneLeafTreesReadNoData) {
+TEST_P(HuffmanDifferential, OneLeafTreesReadNoData) {
     expect_alike(huffman_encode(Bytes(5000, 0x5A)), 5000, "one byte value");
     expect_alike(from_hex("80 80"), 3000, "a leaf as the whole tree");
 }
@@ -69,13 +87,14 @@ Bytes chain_stream(int depth, std::size_t data_bits, std::uint32_t seed) {
     return out;
 }
 
-TEST(HuffmanDifferential, LongCodesRunIntoShortBlocks) {
+TEST_P(HuffmanDifferential, LongCodesRunIntoShortBlocks) {
     // Blocks of 9 to 24 bytes: codes of 40 bits start in the 64-bit window
     // and end past the bytes delivered.
     SeededRandom random(14);
     for (int round = 0; round < 20; ++round) {
         DecodeScript script;
         script.method = METHOD_HUFFMAN;
+        script.huffman_form = GetParam();
         script.stored = chain_stream(40, 200000, random.next());
         script.chunks = seeded_chunks(random.next(), 6000);
         for (int nth = 1; nth <= 2000; ++nth) script.short_reads.emplace_back(nth, 9 + random.below(16));
@@ -83,7 +102,7 @@ TEST(HuffmanDifferential, LongCodesRunIntoShortBlocks) {
     }
 }
 
-TEST(HuffmanDifferential, GroupsAtEveryPlaceNearABlockEnd) {
+TEST_P(HuffmanDifferential, GroupsAtEveryPlaceNearABlockEnd) {
     // The groups of 4 lookups load 8 bytes a refill and stop where fewer
     // are delivered; the tail then takes runs and codes up to the block's
     // last bit. Reads of 16 to 40 bytes and calls of 1 to 16 bytes put the
@@ -95,6 +114,7 @@ TEST(HuffmanDifferential, GroupsAtEveryPlaceNearABlockEnd) {
     for (int round = 0; round < 8; ++round) {
         DecodeScript script;
         script.method = METHOD_HUFFMAN;
+        script.huffman_form = GetParam();
         script.stored = stored;
         script.chunks = seeded_short_chunks(random.next(), data.size(), 1, 16);
         const int reads = static_cast<int>(stored.size() / 16) + 2;
@@ -112,7 +132,7 @@ Bytes equal_codes(int length, std::size_t size, std::uint32_t seed) {
     return data;
 }
 
-TEST(HuffmanDifferential, BlocksDecodedFromTwoPoints) {
+TEST_P(HuffmanDifferential, BlocksDecodedFromTwoPoints) {
     // A block with 1024 bits or more left is decoded from two points, the
     // second from the middle, at the same place in its byte; the two are
     // joined where they meet. Codes of one length k meet at once when k
@@ -144,6 +164,8 @@ TEST(HuffmanDifferential, BlocksDecodedFromTwoPoints) {
         for (int round = 0; round < 6; ++round) {
             DecodeScript script;
             script.method = METHOD_HUFFMAN;
+            script.huffman_form = GetParam();
+        script.huffman_form = GetParam();
             script.stored = stored;
             script.chunks = round % 2 == 0 ? seeded_chunks(random.next(), c.data.size())
                                            : seeded_short_chunks(random.next(), c.data.size(), 100, 512);
@@ -156,13 +178,14 @@ TEST(HuffmanDifferential, BlocksDecodedFromTwoPoints) {
     for (std::uint32_t seed : {21u, 22u}) {
         DecodeScript script;
         script.method = METHOD_HUFFMAN;
+        script.huffman_form = GetParam();
         script.stored = chain_stream(40, 60000, seed);
         script.chunks = seeded_chunks(seed, 1500);
         ASSERT_EQ(differential(script), "") << "40-bit codes, seed " << seed;
     }
 }
 
-TEST(HuffmanDifferential, ForkAfterFork) {
+TEST_P(HuffmanDifferential, ForkAfterFork) {
     SeededRandom random(12);
     for (int round = 0; round < 10; ++round) {
         std::vector<DecodeScript> forks;
@@ -176,6 +199,7 @@ TEST(HuffmanDifferential, ForkAfterFork) {
             }
             DecodeScript fork;
             fork.method = METHOD_HUFFMAN;
+            fork.huffman_form = GetParam();
             fork.stored = huffman_encode(data);
             const std::uint32_t before_seed = random.next();
             fork.before = random_bytes(random.below(600), before_seed);
@@ -185,6 +209,8 @@ TEST(HuffmanDifferential, ForkAfterFork) {
         ASSERT_EQ(differential(forks), "") << "round " << round;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryForm, HuffmanDifferential, ::testing::ValuesIn(forms()), form_name);
 
 }  // namespace
 }  // namespace quillow::test
