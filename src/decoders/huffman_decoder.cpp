@@ -240,6 +240,18 @@ static_assert(ROOM <= HUFFMAN_STAGE_ROOM, "the staged bytes leave room for a gro
 static_assert(HUFFMAN_MARKS >= HUFFMAN_BLOCK_BITS / GROUP + 2, "a mark for each group of 4 bits or more");
 static_assert(HUFFMAN_SECOND_MARKS >= HUFFMAN_SECOND_BITS / GROUP + 2, "the same for the second point");
 
+// Stores a run's bytes at `at`; returns the place after them. The 4th byte
+// stored is the count's: written over later (ROOM allows for it).
+[[gnu::always_inline]] inline std::uint8_t* put_run(std::uint8_t* at, HuffmanRun run) {
+    const std::uint32_t given = run >> HUFFMAN_RUN_BYTES_AT;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(at, &given, sizeof given);
+    } else {
+        for (unsigned i = 0; i < HUFFMAN_RUN_MAX; ++i) at[i] = static_cast<std::uint8_t>(given >> (8 * i));
+    }
+    return at + (run >> HUFFMAN_RUN_COUNT_AT);
+}
+
 // One group at `at`. Entry: a refill can load, and 16 bits or more of those
 // held are the stream's (64 after a refill, less at most 48 taken; 49 or
 // more from hold_from, whose refill loaded 8 bytes when the next 8 are
@@ -254,14 +266,7 @@ inline HuffmanRun run_group(HeldBits& b, std::uint8_t*& at, const std::uint8_t* 
     refill(b, bytes, count);
     HuffmanRun taken = 0;
     for (unsigned k = 0;;) {
-        // The 4th byte stored is the count's: written over later.
-        const std::uint32_t given = run >> HUFFMAN_RUN_BYTES_AT;
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(at, &given, sizeof given);
-        } else {
-            for (unsigned i = 0; i < HUFFMAN_RUN_MAX; ++i) at[i] = static_cast<std::uint8_t>(given >> (8 * i));
-        }
-        at += run >> HUFFMAN_RUN_COUNT_AT;
+        at = put_run(at, run);
         // The bits taken are the entry's lowest: the shift needs no
         // extraction on the chain from one lookup to the next.
         b.held <<= run & HUFFMAN_RUN_TAKEN_MASK;
@@ -274,7 +279,8 @@ inline HuffmanRun run_group(HeldBits& b, std::uint8_t*& at, const std::uint8_t* 
 }
 
 // A mark: the bit position in bits 0..15, the bytes staged before it above.
-inline std::uint32_t mark_of(const HeldBits& b, unsigned out) { return b.position() | out << 16; }
+inline std::uint32_t mark_at(unsigned position, unsigned out) { return position | out << 16; }
+inline std::uint32_t mark_of(const HeldBits& b, unsigned out) { return mark_at(b.position(), out); }
 inline unsigned mark_position(std::uint32_t mark) { return mark & 0xFFFFu; }
 inline unsigned mark_out(std::uint32_t mark) { return mark >> 16; }
 
@@ -340,22 +346,12 @@ STAGE_STEP void run_pair(Lane& first, Lane& second, const std::uint8_t* bytes, c
     std::uint32_t* mark_b = second.mark;
     HuffmanRun run_a = 1;
     HuffmanRun run_b = 1;
-    const auto put = [](std::uint8_t* at, HuffmanRun run) {
-        // The 4th byte stored is the count's: written over later.
-        const std::uint32_t given = run >> HUFFMAN_RUN_BYTES_AT;
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(at, &given, sizeof given);
-        } else {
-            for (unsigned i = 0; i < HUFFMAN_RUN_MAX; ++i) at[i] = static_cast<std::uint8_t>(given >> (8 * i));
-        }
-        return at + (run >> HUFFMAN_RUN_COUNT_AT);
-    };
     while (in_a <= last_a && in_b <= last_b) {
         QUILLOW_CHECK(at_a + ROOM <= staged + HUFFMAN_SECOND_AT && at_b + ROOM <= staged + HUFFMAN_STAGE_SIZE);
         QUILLOW_CHECK(mark_a < first.mark_end && mark_b < second.mark_end);
         QUILLOW_CHECK(avail_a >= 8 && avail_a <= 63 && avail_b >= 8 && avail_b <= 63);
-        *mark_a++ = (in_a * 8 - avail_a) | static_cast<std::uint32_t>(at_a - staged) << 16;
-        *mark_b++ = (in_b * 8 - avail_b) | static_cast<std::uint32_t>(at_b - staged) << 16;
+        *mark_a++ = mark_at(in_a * 8 - avail_a, static_cast<unsigned>(at_a - staged));
+        *mark_b++ = mark_at(in_b * 8 - avail_b, static_cast<unsigned>(at_b - staged));
         run_a = table[held_a >> (64 - HUFFMAN_RUN_TABLE_BITS)];
         run_b = table[held_b >> (64 - HUFFMAN_RUN_TABLE_BITS)];
         // The refills, as refill does.
@@ -368,8 +364,8 @@ STAGE_STEP void run_pair(Lane& first, Lane& second, const std::uint8_t* bytes, c
         HuffmanRun taken_a = 0;
         HuffmanRun taken_b = 0;
         for (unsigned k = 0;;) {
-            at_a = put(at_a, run_a);
-            at_b = put(at_b, run_b);
+            at_a = put_run(at_a, run_a);
+            at_b = put_run(at_b, run_b);
             held_a <<= run_a & HUFFMAN_RUN_TAKEN_MASK;
             held_b <<= run_b & HUFFMAN_RUN_TAKEN_MASK;
             taken_a += run_a;
