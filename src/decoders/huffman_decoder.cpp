@@ -152,7 +152,10 @@ Result<std::uint8_t> walk_from(const HuffmanDecoder& d, ArchiveInput& in, const 
         QUILLOW_CHECK(node->child0 < HUFFMAN_POOL_SIZE && node->child1 < HUFFMAN_POOL_SIZE);
         const Result<std::uint8_t> bit = next_input_bit(in);
         if (!bit.ok) return bit;
-        node = &d.node_pool[bit.value != 0 ? node->child1 : node->child0];
+        // The child chosen without a branch: the bits are the stream's, and
+        // a branch on them would be mispredicted every other time.
+        const unsigned choose1 = 0u - static_cast<unsigned>(bit.value);  // all ones for bit 1
+        node = &d.node_pool[node->child0 ^ ((node->child0 ^ node->child1) & choose1)];
     }
     return Result<std::uint8_t>::success(node->value);
 }
@@ -406,10 +409,10 @@ STAGE_STEP unsigned run_tail(HeldBits& b, const HuffmanDecoder& d, const std::ui
         if (b.avail >= HUFFMAN_RUN_TABLE_BITS && out + HUFFMAN_RUN_MAX <= n) {
             const HuffmanRun run = d.runs[pattern];
             if (run != 0) {
-                QUILLOW_CHECK(out + (run >> HUFFMAN_RUN_COUNT_AT) <= n && (run & HUFFMAN_RUN_TAKEN_MASK) <= b.avail);
-                for (unsigned i = 0; i < (run >> HUFFMAN_RUN_COUNT_AT); ++i)
-                    buffer[out + i] = static_cast<std::uint8_t>(run >> (HUFFMAN_RUN_BYTES_AT + 8 * i));
-                out += run >> HUFFMAN_RUN_COUNT_AT;
+                // A block gives at most a byte a bit, so the 4 stores of a run end
+                // within n (the block's bytes and their room).
+                QUILLOW_CHECK(out + 4 <= n && (run & HUFFMAN_RUN_TAKEN_MASK) <= b.avail);
+                out = static_cast<unsigned>(put_run(buffer + out, run) - buffer);
                 b.take(run & HUFFMAN_RUN_TAKEN_MASK);
                 continue;
             }
@@ -559,10 +562,8 @@ STAGE_STEP unsigned stage_two_points(HuffmanDecoder& d, const std::uint8_t* byte
         if (b.avail < HUFFMAN_RUN_TABLE_BITS) refill_near_end(b, bytes, count);
         const HuffmanRun run = runs[b.held >> (64 - HUFFMAN_RUN_TABLE_BITS)];
         if (run != 0 && b.avail >= HUFFMAN_RUN_TABLE_BITS && at + (run & HUFFMAN_RUN_TAKEN_MASK) <= mark_position(*m)) {
-            QUILLOW_CHECK(written + HUFFMAN_RUN_MAX <= HUFFMAN_SECOND_AT);
-            for (unsigned i = 0; i < (run >> HUFFMAN_RUN_COUNT_AT); ++i)
-                staged[written + i] = static_cast<std::uint8_t>(run >> (HUFFMAN_RUN_BYTES_AT + 8 * i));
-            written += run >> HUFFMAN_RUN_COUNT_AT;
+            QUILLOW_CHECK(written + 4 <= HUFFMAN_SECOND_AT);  // short of the second's bytes
+            written = static_cast<unsigned>(put_run(staged + written, run) - staged);
             b.take(run & HUFFMAN_RUN_TAKEN_MASK);
             continue;
         }
@@ -642,6 +643,19 @@ void stage(HuffmanDecoder& d, const std::uint8_t* bytes, unsigned count, unsigne
     stage_plain(d, bytes, count, pos);
 }
 
+// The last of the marks (in the order staged, their bytes before them
+// never fewer) with at most `bytes` staged bytes before it. Entry: the
+// first has no more. Halved without a branch on the comparison: one is
+// searched for each call, and its outcome is as good as random.
+const std::uint32_t* last_mark_within(const std::uint32_t* marks, std::size_t count, unsigned bytes) {
+    while (count > 1) {
+        const std::size_t half = count / 2;
+        marks = mark_out(marks[half]) <= bytes ? marks + half : marks;
+        count -= half;
+    }
+    return marks;
+}
+
 // The bit position after the first k staged bytes: from the last mark with
 // at most k bytes before it, on by runs and codes.
 unsigned staged_position(const HuffmanDecoder& d, const std::uint8_t* bytes, unsigned count, unsigned k) {
@@ -653,11 +667,8 @@ unsigned staged_position(const HuffmanDecoder& d, const std::uint8_t* bytes, uns
     const unsigned moved = second ? d.joined_from - d.joined_at : 0;
     const std::uint32_t* const marks = second ? d.second_marks.data() + d.joined_marks : d.marks.data();
     const std::uint32_t* const marks_end = second ? d.second_marks.data() + d.joined_mark_end : d.marks.data() + d.mark_count;
-    const std::uint32_t* m = std::upper_bound(marks, marks_end, k + moved, [](unsigned bytes_before, std::uint32_t mark) {
-        return bytes_before < mark_out(mark);
-    });
-    QUILLOW_CHECK(m != marks);
-    --m;
+    QUILLOW_CHECK(marks != marks_end && mark_out(*marks) <= k + moved);
+    const std::uint32_t* const m = last_mark_within(marks, static_cast<std::size_t>(marks_end - marks), k + moved);
     unsigned out = mark_out(*m) - moved;
     HeldBits b = hold_from(bytes, count, mark_position(*m));
     while (out < k) {
