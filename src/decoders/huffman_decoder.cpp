@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/check.h"
@@ -285,6 +286,14 @@ inline std::uint32_t mark_at(unsigned position, unsigned out) { return position 
 inline std::uint32_t mark_of(const HeldBits& b, unsigned out) { return mark_at(b.position(), out); }
 inline unsigned mark_position(std::uint32_t mark) { return mark & 0xFFFFu; }
 inline unsigned mark_out(std::uint32_t mark) { return mark >> 16; }
+// The same as `*at = mark_at(position, out)`, by halves: no shift of out.
+[[gnu::always_inline]] inline void put_mark(std::uint32_t* at, unsigned position, std::size_t out) {
+    const auto low = static_cast<std::uint16_t>(position);
+    const auto high = static_cast<std::uint16_t>(out);
+    constexpr bool little = std::endian::native == std::endian::little;
+    std::memcpy(reinterpret_cast<unsigned char*>(at) + (little ? 0 : 2), &low, sizeof low);
+    std::memcpy(reinterpret_cast<unsigned char*>(at) + (little ? 2 : 0), &high, sizeof high);
+}
 
 // Decodes groups while a refill can load (8 bytes from next are delivered)
 // and next <= last, ROOM bytes of the n are still to write and a mark is
@@ -353,8 +362,8 @@ STAGE_STEP void run_pair(HuffmanDecoder& d, Lane& first, Lane& second, const std
         QUILLOW_CHECK(out_a + ROOM <= HUFFMAN_SECOND_AT && out_b + ROOM <= HUFFMAN_STAGE_SIZE);
         QUILLOW_CHECK(group + 1 < HUFFMAN_MARKS && group < HUFFMAN_SECOND_MARKS);
         QUILLOW_CHECK(avail_a >= 8 && avail_a <= 63 && avail_b >= 8 && avail_b <= 63);
-        d.marks[group + 1] = mark_at(in_a * 8 - avail_a, static_cast<unsigned>(out_a));
-        d.second_marks[group] = mark_at(in_b * 8 - avail_b, static_cast<unsigned>(out_b));
+        put_mark(&d.marks[group + 1], in_a * 8 - avail_a, out_a);
+        put_mark(&d.second_marks[group], in_b * 8 - avail_b, out_b);
         ++group;
         run_a = d.runs[held_a >> (64 - HUFFMAN_RUN_TABLE_BITS)];
         run_b = d.runs[held_b >> (64 - HUFFMAN_RUN_TABLE_BITS)];
@@ -370,12 +379,15 @@ STAGE_STEP void run_pair(HuffmanDecoder& d, Lane& first, Lane& second, const std
         for (unsigned k = 0;;) {
             put_run(&d.staged[out_a], run_a);
             put_run(&d.staged[out_b], run_b);
-            out_a += run_a >> HUFFMAN_RUN_COUNT_AT;
-            out_b += run_b >> HUFFMAN_RUN_COUNT_AT;
             held_a <<= run_a & HUFFMAN_RUN_TAKEN_MASK;
             held_b <<= run_b & HUFFMAN_RUN_TAKEN_MASK;
             avail_a -= run_a;
             avail_b -= run_b;
+            // The count last, in place of the entry: 0 only for an entry of 0.
+            run_a >>= HUFFMAN_RUN_COUNT_AT;
+            run_b >>= HUFFMAN_RUN_COUNT_AT;
+            out_a += run_a;
+            out_b += run_b;
             if (++k == GROUP) break;
             run_a = d.runs[held_a >> (64 - HUFFMAN_RUN_TABLE_BITS)];
             run_b = d.runs[held_b >> (64 - HUFFMAN_RUN_TABLE_BITS)];
