@@ -325,7 +325,7 @@ struct Lane {
     std::uint32_t* mark;            // its next mark
     const std::uint32_t* mark_end;  // the end of its marks
     unsigned last;                  // a group begins while bits.next <= last (last + 8 <= count)
-    HuffmanRun run;                 // its last group's last entry: 0, stopped before a long code
+    HuffmanRun run;                 // of its last group's last entry (run_pair: the count): 0, stopped before a long code
     bool can_group() const { return bits.next <= last; }
 };
 
@@ -339,11 +339,11 @@ struct Lane {
 // other's bytes or the end of staged. Each writes a mark a group, and each
 // group takes 4 bits or more but the one that stops the pair: the marks
 // (HUFFMAN_MARKS, HUFFMAN_SECOND_MARKS) hold them all. Few values are kept
-// live, so that none of the chains goes through the stack: the decoder's
-// arrays are reached from one base, the places written as offsets, both
-// lanes' marks by one count (the first's follow the block's first mark,
-// the second's begin at 0, and only this loop writes them), and the limits
-// are compared where they are.
+// live, so that few go through the stack: the decoder's arrays are reached
+// through the decoder, the places written are offsets, both lanes' marks
+// go by one count (the first's follow the block's first mark, the second's
+// begin at 0, and only this loop writes them), and the limits are compared
+// where they are.
 STAGE_STEP void run_pair(HuffmanDecoder& d, Lane& first, Lane& second, const std::uint8_t* bytes, unsigned count) {
     QUILLOW_CHECK(first.last + LOAD <= count && second.last + LOAD <= count);
     std::size_t group = static_cast<std::size_t>(second.mark - d.second_marks.data());
