@@ -348,6 +348,7 @@ STAGE_STEP void run_pair(HuffmanDecoder& d, Lane& first, Lane& second, const std
     QUILLOW_CHECK(first.last + LOAD <= count && second.last + LOAD <= count);
     std::size_t group = static_cast<std::size_t>(second.mark - d.second_marks.data());
     QUILLOW_CHECK(first.mark == d.marks.data() + group + 1);
+    const std::size_t group_first = group;
     std::uint64_t held_a = first.bits.held;
     std::uint64_t held_b = second.bits.held;
     unsigned avail_a = first.bits.avail;
@@ -400,8 +401,8 @@ STAGE_STEP void run_pair(HuffmanDecoder& d, Lane& first, Lane& second, const std
     second.bits = HeldBits{held_b, avail_b, in_b};
     first.out = static_cast<unsigned>(out_a);
     second.out = static_cast<unsigned>(out_b);
-    first.mark = d.marks.data() + group + 1;
-    second.mark = d.second_marks.data() + group;
+    first.mark += group - group_first;
+    second.mark += group - group_first;
     first.run = run_a;
     second.run = run_b;
 }
