@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/check.h"
@@ -244,9 +245,11 @@ static_assert(HUFFMAN_MARKS >= HUFFMAN_BLOCK_BITS / GROUP + 2, "a mark for each 
 static_assert(HUFFMAN_SECOND_MARKS >= HUFFMAN_SECOND_BITS / GROUP + 2, "the same for the second point");
 
 // Stores a run's bytes at `at`; returns the place after them. The 4th byte
-// stored is the count's: written over later (ROOM allows for it).
+// stored is the entry's count and bits (written over later: ROOM allows for
+// it). The rotation brings the bytes down without a copy of the entry (BMI2's
+// rorx), as the shift that takes the bits reads only the entry's lowest 6.
 [[gnu::always_inline]] inline std::uint8_t* put_run(std::uint8_t* at, HuffmanRun run) {
-    const std::uint32_t given = run >> HUFFMAN_RUN_BYTES_AT;
+    const std::uint32_t given = std::rotr(run, HUFFMAN_RUN_BYTES_AT);
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(at, &given, sizeof given);
     } else {
@@ -286,6 +289,14 @@ inline std::uint32_t mark_at(unsigned position, unsigned out) { return position 
 inline std::uint32_t mark_of(const HeldBits& b, unsigned out) { return mark_at(b.position(), out); }
 inline unsigned mark_position(std::uint32_t mark) { return mark & 0xFFFFu; }
 inline unsigned mark_out(std::uint32_t mark) { return mark >> 16; }
+// The same as `*at = mark_at(position, out)`, by halves: no shift of out.
+[[gnu::always_inline]] inline void put_mark(std::uint32_t* at, unsigned position, std::size_t out) {
+    const auto low = static_cast<std::uint16_t>(position);
+    const auto high = static_cast<std::uint16_t>(out);
+    constexpr bool little = std::endian::native == std::endian::little;
+    std::memcpy(reinterpret_cast<unsigned char*>(at) + (little ? 0 : 2), &low, sizeof low);
+    std::memcpy(reinterpret_cast<unsigned char*>(at) + (little ? 2 : 0), &high, sizeof high);
+}
 
 // Decodes groups while a refill can load (8 bytes from next are delivered)
 // and next <= last, ROOM bytes of the n are still to write and a mark is
@@ -317,46 +328,49 @@ struct Lane {
     std::uint32_t* mark;            // its next mark
     const std::uint32_t* mark_end;  // the end of its marks
     unsigned last;                  // a group begins while bits.next <= last (last + 8 <= count)
-    HuffmanRun run;                 // its last group's last entry: 0, stopped before a long code
+    HuffmanRun run;                 // of its last group's last entry (run_pair: the count): 0, stopped before a long code
     bool can_group() const { return bits.next <= last; }
 };
 
 // The groups of both points side by side while both can take one; stops
 // after a group that ends before a long code. The two chains depend on
 // nothing of each other, and their lookups alternate, so the processor runs
-// them at once. Each takes the steps of run_group, on locals of its own
-// (the place in the block a pointer, so that few registers are live). The
-// first writes at most a byte for each bit it takes, from the block's first
-// staged byte, and the second from HUFFMAN_SECOND_AT on over at most
+// them at once. Each takes the steps of run_group, on locals of its own.
+// The first writes at most a byte for each bit it takes, from the block's
+// first staged byte, and the second from HUFFMAN_SECOND_AT on over at most
 // HUFFMAN_SECOND_BITS bits: with ROOM past each, neither reaches the
 // other's bytes or the end of staged. Each writes a mark a group, and each
 // group takes 4 bits or more but the one that stops the pair: the marks
-// (HUFFMAN_MARKS, HUFFMAN_SECOND_MARKS) hold them all.
-STAGE_STEP void run_pair(Lane& first, Lane& second, const std::uint8_t* bytes, const HuffmanRun* table, std::uint8_t* staged,
-              unsigned count) {
+// (HUFFMAN_MARKS, HUFFMAN_SECOND_MARKS) hold them all. Few values are kept
+// live, so that few go through the stack: the decoder's arrays are reached
+// through the decoder, the places written are offsets, both lanes' marks
+// go by one count (the first's follow the block's first mark, the second's
+// begin at 0, and only this loop writes them), and the limits are compared
+// where they are.
+STAGE_STEP void run_pair(HuffmanDecoder& d, Lane& first, Lane& second, const std::uint8_t* bytes, unsigned count) {
     QUILLOW_CHECK(first.last + LOAD <= count && second.last + LOAD <= count);
+    std::size_t group = static_cast<std::size_t>(second.mark - d.second_marks.data());
+    QUILLOW_CHECK(first.mark == d.marks.data() + group + 1);
+    const std::size_t group_first = group;
     std::uint64_t held_a = first.bits.held;
     std::uint64_t held_b = second.bits.held;
     unsigned avail_a = first.bits.avail;
     unsigned avail_b = second.bits.avail;
     unsigned in_a = first.bits.next;
     unsigned in_b = second.bits.next;
-    const unsigned last_a = first.last;
-    const unsigned last_b = second.last;
-    std::uint8_t* at_a = staged + first.out;
-    std::uint8_t* at_b = staged + second.out;
-    std::uint32_t* mark_a = first.mark;
-    std::uint32_t* mark_b = second.mark;
+    std::size_t out_a = first.out;
+    std::size_t out_b = second.out;
     HuffmanRun run_a = 1;
     HuffmanRun run_b = 1;
-    while (in_a <= last_a && in_b <= last_b) {
-        QUILLOW_CHECK(at_a + ROOM <= staged + HUFFMAN_SECOND_AT && at_b + ROOM <= staged + HUFFMAN_STAGE_SIZE);
-        QUILLOW_CHECK(mark_a < first.mark_end && mark_b < second.mark_end);
+    while (in_a <= first.last && in_b <= second.last) {
+        QUILLOW_CHECK(out_a + ROOM <= HUFFMAN_SECOND_AT && out_b + ROOM <= HUFFMAN_STAGE_SIZE);
+        QUILLOW_CHECK(group + 1 < HUFFMAN_MARKS && group < HUFFMAN_SECOND_MARKS);
         QUILLOW_CHECK(avail_a >= 8 && avail_a <= 63 && avail_b >= 8 && avail_b <= 63);
-        *mark_a++ = mark_at(in_a * 8 - avail_a, static_cast<unsigned>(at_a - staged));
-        *mark_b++ = mark_at(in_b * 8 - avail_b, static_cast<unsigned>(at_b - staged));
-        run_a = table[held_a >> (64 - HUFFMAN_RUN_TABLE_BITS)];
-        run_b = table[held_b >> (64 - HUFFMAN_RUN_TABLE_BITS)];
+        put_mark(&d.marks[group + 1], in_a * 8 - avail_a, out_a);
+        put_mark(&d.second_marks[group], in_b * 8 - avail_b, out_b);
+        ++group;
+        run_a = d.runs[held_a >> (64 - HUFFMAN_RUN_TABLE_BITS)];
+        run_b = d.runs[held_b >> (64 - HUFFMAN_RUN_TABLE_BITS)];
         // The refills, as refill does.
         held_a |= load_be64(bytes + in_a) >> avail_a;
         held_b |= load_be64(bytes + in_b) >> avail_b;
@@ -364,29 +378,34 @@ STAGE_STEP void run_pair(Lane& first, Lane& second, const std::uint8_t* bytes, c
         in_b += (63 - avail_b) / 8;
         avail_a |= HELD;
         avail_b |= HELD;
-        HuffmanRun taken_a = 0;
-        HuffmanRun taken_b = 0;
+        // The bits taken come off avail by whole entries: avail stays 8..63
+        // (56..63 less at most 48), so its lowest 6 bits are right at the end.
         for (unsigned k = 0;;) {
-            at_a = put_run(at_a, run_a);
-            at_b = put_run(at_b, run_b);
+            put_run(&d.staged[out_a], run_a);
+            put_run(&d.staged[out_b], run_b);
             held_a <<= run_a & HUFFMAN_RUN_TAKEN_MASK;
             held_b <<= run_b & HUFFMAN_RUN_TAKEN_MASK;
-            taken_a += run_a;
-            taken_b += run_b;
+            avail_a -= run_a;
+            avail_b -= run_b;
+            // The count last, in place of the entry: 0 only for an entry of 0.
+            run_a >>= HUFFMAN_RUN_COUNT_AT;
+            run_b >>= HUFFMAN_RUN_COUNT_AT;
+            out_a += run_a;
+            out_b += run_b;
             if (++k == GROUP) break;
-            run_a = table[held_a >> (64 - HUFFMAN_RUN_TABLE_BITS)];
-            run_b = table[held_b >> (64 - HUFFMAN_RUN_TABLE_BITS)];
+            run_a = d.runs[held_a >> (64 - HUFFMAN_RUN_TABLE_BITS)];
+            run_b = d.runs[held_b >> (64 - HUFFMAN_RUN_TABLE_BITS)];
         }
-        avail_a -= taken_a & HUFFMAN_RUN_TAKEN_MASK;
-        avail_b -= taken_b & HUFFMAN_RUN_TAKEN_MASK;
+        avail_a &= HUFFMAN_RUN_TAKEN_MASK;
+        avail_b &= HUFFMAN_RUN_TAKEN_MASK;
         if (run_a == 0 || run_b == 0) break;
     }
     first.bits = HeldBits{held_a, avail_a, in_a};
     second.bits = HeldBits{held_b, avail_b, in_b};
-    first.out = static_cast<unsigned>(at_a - staged);
-    second.out = static_cast<unsigned>(at_b - staged);
-    first.mark = mark_a;
-    second.mark = mark_b;
+    first.out = static_cast<unsigned>(out_a);
+    second.out = static_cast<unsigned>(out_b);
+    first.mark += group - group_first;
+    second.mark += group - group_first;
     first.run = run_a;
     second.run = run_b;
 }
@@ -532,7 +551,7 @@ STAGE_STEP unsigned stage_two_points(HuffmanDecoder& d, const std::uint8_t* byte
         return first.bits.position();
     };
     while (second_open && first.can_group() && second.can_group()) {
-        run_pair(first, second, bytes, runs, staged, count);
+        run_pair(d, first, second, bytes, count);
         if (first.run == 0 && !step_one(d, bytes, count, first)) return stop_first(first.out);
         if (second.run == 0 && !step_one(d, bytes, count, second)) second_open = false;
     }
