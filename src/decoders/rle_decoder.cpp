@@ -338,39 +338,84 @@ inline std::uint8_t pick(bool condition, std::uint8_t a, std::uint8_t b) {
     return static_cast<std::uint8_t>((a & m) | (b & ~m));
 }
 
+// One far step of the 64-byte form: the escape at block + at, or, when the
+// mask is empty (at is 64), the plain bytes up to the block's end. It copies
+// 64 bytes from `from` (the plain bytes up to the escape, those past them
+// written over later) and fills 64 copies of its byte (a run of 0 when there
+// is no escape), so the steps of a block need no branch on how many escapes
+// it has. A literal 90h is a run of one 90h that becomes the last byte (by
+// arithmetic). False when a long run is cut off by the chunk's end.
+struct FarStep {
+    const std::uint8_t* from;
+    std::uint8_t* out;
+    std::uint64_t mask;
+    std::uint8_t last;
+};
+
+[[gnu::target(QUILLOW_RLE_AVX512_TARGET), gnu::always_inline]] inline bool far_step(FarStep& s, const std::uint8_t* block,
+                                                                                const std::uint8_t* from_end,
+                                                                                std::uint8_t* out_end, RleDecoder& d) {
+    const auto at = static_cast<unsigned>(_tzcnt_u64(s.mask));
+    const unsigned present = at < 64 ? 1u : 0u;
+    // No escape: the block's end, or from itself when a count byte lay past it.
+    const std::uint8_t* const escape = std::max(block + at, s.from);
+    QUILLOW_CHECK(s.from <= escape && escape + 1 < from_end && s.from + 64 <= from_end &&
+                  s.out + (escape - s.from) + 64 <= out_end);
+    _mm512_storeu_si512(s.out, _mm512_loadu_si512(s.from));
+    s.out += escape - s.from;
+    s.last = escape != s.from ? escape[-1] : s.last;
+    const unsigned count = escape[1];
+    s.from = escape + 2 * present;
+    const unsigned literal = (count - 1u) >> 31;
+    s.last = pick((literal & present) != 0, RLE_ESCAPE, s.last);
+    const unsigned run = (count - 1u + 2 * literal) & (0u - present);
+    s.mask = _blsr_u64(s.mask) & ~(std::uint64_t{2} << (at & 63));  // a count byte of 90h is no escape (none left when at is 64)
+    if (run <= 64) {
+        _mm512_storeu_si512(s.out, _mm512_set1_epi8(static_cast<char>(s.last)));
+        s.out += run;
+        return true;
+    }
+    const auto left = static_cast<unsigned>(out_end - s.out);
+    const unsigned n = run < left ? run : left;
+    std::memset(s.out, s.last, n);
+    s.out += n;
+    d.repeat_pending = static_cast<std::uint16_t>(run - n);
+    return d.repeat_pending == 0;
+}
+
 // The 64-byte form, one loop to the very ends. A block of 64 bytes (fewer
 // at the end of those delivered) is loaded, masked to the bytes delivered,
-// and compared once; its escapes are taken one after another from the mask.
-// Far from the ends (FAR bytes delivered from the block on and FAR of
-// room) it goes run_blocks' way: a block without escape stored whole; each
-// escape copies 64 bytes from where the last one ended and fills 64 copies
-// of its byte, those past its bytes written over by the next step; the
-// next block begins after the last escape taken. Near the ends every load
-// and store is masked to its bytes instead, so none is read past the bytes
-// delivered nor written past the call's n, and there are no exact ends to
-// run apart: the plain bytes up to an escape are copied as far as the room
-// goes, and the block is taken to its end. Either way a literal 90h is a
-// run of one 90h that becomes the last byte (by arithmetic: no branch on
-// the data), and a run longer than 64 or past the room takes a memset and
-// leaves its rest waiting. Runs until the chunk is full, a run is cut off,
-// or the input needs a refill (every byte delivered taken, or an escape
-// whose count byte is not delivered), where run_exact stops.
+// and compared once. Far from the ends (FAR_IN bytes delivered from the
+// block on, FAR_OUT of room before each step) its escapes are taken two
+// far_steps at a time, the second a copy to the block's end when there is
+// only one, so only a block of three escapes or more takes the loop's
+// branch back; the next block begins where the last step ended. Near the
+// ends every load and store is masked to its bytes instead, so none is read
+// past the bytes delivered nor written past the call's n, and there are no
+// exact ends to run apart: the plain bytes up to an escape are copied as
+// far as the room goes, and the block is taken to its end. A run longer
+// than 64 or past the room takes a memset and leaves its rest waiting. Runs
+// until the chunk is full, a run is cut off, or the input needs a refill
+// (every byte delivered taken, or an escape whose count byte is not
+// delivered), where run_exact stops.
 [[gnu::target(QUILLOW_RLE_AVX512_TARGET), gnu::noinline]] void run_avx512(RlePointers& p, RleDecoder& d) {
     const std::uint8_t* from = p.from;
     std::uint8_t* out = p.out;
     std::uint8_t last = p.last;
     const std::uint8_t* const from_end = p.from_end;
     std::uint8_t* const out_end = p.out_end;
-    // A far step loads 64 bytes from at most 63 past the block and stores
-    // 64 from at most 63 past out.
-    constexpr std::ptrdiff_t FAR = 63 + 64;
+    // A far step loads 64 bytes from at most 65 past the block (after an
+    // escape at its last byte) and stores 64 from at most 63 past out (the
+    // plain bytes before an escape, or after one to the block's end).
+    constexpr std::ptrdiff_t FAR_IN = 65 + 64;
+    constexpr std::ptrdiff_t FAR_OUT = 63 + 64;
     const __m512i escape_bytes = _mm512_set1_epi8(static_cast<char>(RLE_ESCAPE));
     while (out < out_end && from < from_end) {
         const std::uint8_t* const block = from;
         const auto in_n = static_cast<std::uint64_t>(std::min<std::ptrdiff_t>(from_end - block, 64));
         const __m512i bytes = _mm512_maskz_loadu_epi8(low(in_n), block);
         std::uint64_t mask = _mm512_cmpeq_epi8_mask(bytes, escape_bytes);
-        if (from_end - block >= FAR && out_end - out >= FAR) {
+        if (from_end - block >= FAR_IN && out_end - out >= FAR_OUT) {
             if (mask == 0) {
                 _mm512_storeu_si512(out, bytes);
                 from += 64;
@@ -378,32 +423,19 @@ inline std::uint8_t pick(bool condition, std::uint8_t a, std::uint8_t b) {
                 last = from[-1];
                 continue;
             }
-            do {
-                const auto at = static_cast<unsigned>(_tzcnt_u64(mask));
-                const std::uint8_t* const escape = block + at;
-                QUILLOW_CHECK(from <= escape && from + 64 <= from_end && out + (escape - from) + 64 <= out_end);
-                _mm512_storeu_si512(out, _mm512_loadu_si512(from));
-                out += escape - from;
-                last = escape != from ? escape[-1] : last;
-                const unsigned count = escape[1];
-                from = escape + 2;
-                const unsigned literal = (count - 1u) >> 31;
-                last = pick(literal != 0, RLE_ESCAPE, last);
-                const unsigned run = count - 1u + 2 * literal;
-                if (run <= 64) {
-                    _mm512_storeu_si512(out, _mm512_set1_epi8(static_cast<char>(last)));
-                    out += run;
-                } else {
-                    const auto left = static_cast<unsigned>(out_end - out);
-                    const unsigned n = run < left ? run : left;
-                    std::memset(out, last, n);
-                    out += n;
-                    d.repeat_pending = static_cast<std::uint16_t>(run - n);
-                    if (d.repeat_pending != 0) goto done;
-                }
-                mask = _blsr_u64(mask) & ~(std::uint64_t{2} << at);  // a count byte of 90h is no escape
-            } while (mask != 0 && out_end - out >= FAR);
-            continue;  // the next block begins after the last escape taken
+            FarStep s{from, out, mask, last};
+            bool going = true;
+            for (;;) {
+                going = far_step(s, block, from_end, out_end, d);
+                if (!going || out_end - s.out < FAR_OUT) break;
+                going = far_step(s, block, from_end, out_end, d);
+                if (!going || s.mask == 0 || out_end - s.out < FAR_OUT) break;
+            }
+            from = s.from;
+            out = s.out;
+            last = s.last;
+            if (!going) goto done;
+            continue;  // the next block begins where the last step ended
         }
         for (;;) {
             const std::uint64_t at = std::min<std::uint64_t>(_tzcnt_u64(mask), in_n);  // in_n: no escape left

@@ -86,6 +86,30 @@ TEST(RleDifferential, EscapesAtTheLastByteOfEveryBlock) {
             }
 }
 
+// A block whose escape is its last byte, followed by none, has the 64-byte
+// form's second far step copy from past the escape's count byte, the load
+// that reaches furthest into the bytes delivered: units of 63 plain bytes
+// and an escape after a lead of every length up to a unit, in long calls,
+// so that such a block begins at every distance from a read's end.
+TEST(RleDifferential, LastByteEscapesAtEveryDistanceFromTheReadsEnd) {
+    for (RleScan scan : scans())
+        for (unsigned lead = 0; lead <= 65; ++lead)
+            for (std::uint8_t count : {std::uint8_t{0}, std::uint8_t{5}}) {
+                Bytes stored(lead, 'z');
+                for (int unit = 0; unit < 16; ++unit) {
+                    for (unsigned i = 0; i < 63; ++i) stored.push_back(static_cast<std::uint8_t>('a' + (unit + i) % 26));
+                    stored.push_back(RLE_ESCAPE);
+                    stored.push_back(count);
+                }
+                DecodeScript script;
+                script.method = METHOD_RLE90;
+                script.rle_scan = scan;
+                script.stored = stored;
+                script.chunks = seeded_short_chunks(lead, 3 * stored.size(), 200, 512);
+                ASSERT_EQ(differential(script), "") << scan_name(scan) << ", a lead of " << lead << ", count " << int{count};
+            }
+}
+
 // The stretches and runs in calls and archive reads of sizes around 16, 32,
 // 64 and 127 (the 64-byte form's far steps), so that the ends of the room
 // and of the bytes delivered fall at every place in a step and in a run,
