@@ -3,6 +3,9 @@
 // with the other methods is in decoder_differential_test.cpp.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "decoders/decoder.h"
 #include "support/differential.h"
 #include "support/sample_data.h"
@@ -23,6 +26,28 @@ std::vector<RleScan> scans() {
 std::string scan_name(RleScan scan) {
     static const char* const names[] = {"best", "avx512", "avx2", "sse2", "words", "bytes"};
     return names[static_cast<int>(scan)];
+}
+
+// The stored bytes expanded by that form of the scan in those calls.
+DecodeScript rle_script(RleScan scan, const Bytes& stored, std::vector<std::uint16_t> chunks) {
+    DecodeScript script;
+    script.method = METHOD_RLE90;
+    script.rle_scan = scan;
+    script.stored = stored;
+    script.chunks = std::move(chunks);
+    return script;
+}
+
+// Units of `plain` letters (none a 90h), each followed by `escapes` escapes
+// of that count byte.
+void append_units(Bytes& stored, int units, unsigned plain, unsigned escapes, std::uint8_t count) {
+    for (int unit = 0; unit < units; ++unit) {
+        for (unsigned i = 0; i < plain; ++i) stored.push_back(static_cast<std::uint8_t>('a' + (unit + i) % 26));
+        for (unsigned i = 0; i < escapes; ++i) {
+            stored.push_back(RLE_ESCAPE);
+            stored.push_back(count);
+        }
+    }
 }
 
 TEST(RleDifferential, StreamsDenseInEscapes) {
@@ -69,18 +94,9 @@ TEST(RleDifferential, EscapesAtTheLastByteOfEveryBlock) {
         for (const auto [plain, escapes, longest_call] : rows)
             for (std::uint8_t count : {std::uint8_t{0}, std::uint8_t{5}, std::uint8_t{17}, std::uint8_t{33}, std::uint8_t{65}}) {
                 Bytes stored;
-                for (int unit = 0; unit < 300; ++unit) {
-                    for (unsigned i = 0; i < plain; ++i) stored.push_back(static_cast<std::uint8_t>('a' + (unit + i) % 26));
-                    for (unsigned i = 0; i < escapes; ++i) {
-                        stored.push_back(RLE_ESCAPE);
-                        stored.push_back(count);
-                    }
-                }
-                DecodeScript script;
-                script.method = METHOD_RLE90;
-                script.rle_scan = scan;
-                script.stored = stored;
-                script.chunks = seeded_short_chunks(plain + count, 2 * stored.size(), 1, longest_call);
+                append_units(stored, 300, plain, escapes, count);
+                const DecodeScript script =
+                    rle_script(scan, stored, seeded_short_chunks(plain + count, 2 * stored.size(), 1, longest_call));
                 ASSERT_EQ(differential(script), "")
                     << scan_name(scan) << ", " << plain << " plain bytes and " << escapes << " escapes of count " << int{count};
             }
@@ -96,16 +112,8 @@ TEST(RleDifferential, LastByteEscapesAtEveryDistanceFromTheReadsEnd) {
         for (unsigned lead = 0; lead <= 65; ++lead)
             for (std::uint8_t count : {std::uint8_t{0}, std::uint8_t{5}}) {
                 Bytes stored(lead, 'z');
-                for (int unit = 0; unit < 16; ++unit) {
-                    for (unsigned i = 0; i < 63; ++i) stored.push_back(static_cast<std::uint8_t>('a' + (unit + i) % 26));
-                    stored.push_back(RLE_ESCAPE);
-                    stored.push_back(count);
-                }
-                DecodeScript script;
-                script.method = METHOD_RLE90;
-                script.rle_scan = scan;
-                script.stored = stored;
-                script.chunks = seeded_short_chunks(lead, 3 * stored.size(), 200, 512);
+                append_units(stored, 16, 63, 1, count);
+                const DecodeScript script = rle_script(scan, stored, seeded_short_chunks(lead, 3 * stored.size(), 200, 512));
                 ASSERT_EQ(differential(script), "") << scan_name(scan) << ", a lead of " << lead << ", count " << int{count};
             }
 }
@@ -128,11 +136,7 @@ TEST(RleDifferential, StretchesAndRunsAroundTheStepSizes) {
         for (std::uint32_t seed = 0; seed < 4; ++seed) {
             const Bytes stored = stretches_and_runs(seed);
             for (const auto& row : rows) {
-                DecodeScript script;
-                script.method = METHOD_RLE90;
-                script.rle_scan = scan;
-                script.stored = stored;
-                script.chunks = seeded_short_chunks(seed, 3 * stored.size(), row.low, row.high);
+                DecodeScript script = rle_script(scan, stored, seeded_short_chunks(seed, 3 * stored.size(), row.low, row.high));
                 if (row.read_size != 0)
                     for (int nth = 1; nth <= 4000; ++nth) script.short_reads.emplace_back(nth, row.read_size);
                 ASSERT_EQ(differential(script), "") << scan_name(scan) << ", seed " << seed << ", calls of " << row.low
