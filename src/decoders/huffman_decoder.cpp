@@ -611,7 +611,7 @@ STAGE_STEP unsigned stage_two_points(HuffmanDecoder& d, const std::uint8_t* byte
     d.joined_end = static_cast<std::uint16_t>(out);
     mark = first.mark;
     const unsigned after = second.bits.position();
-    if (mark != first.mark_end) *mark++ = after | out << 16;  // the rest is staged from here
+    if (mark != first.mark_end) *mark++ = mark_at(after, out);  // the rest is staged from here
     return after;
 }
 

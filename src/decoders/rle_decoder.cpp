@@ -338,6 +338,28 @@ inline std::uint8_t pick(bool condition, std::uint8_t a, std::uint8_t b) {
     return static_cast<std::uint8_t>((a & m) | (b & ~m));
 }
 
+// The run an escape's count byte asks for, when the escape is present (0
+// when not): count - 1 more of the last byte, or, for a count of 0, a run
+// of one 90h that becomes the last byte. By arithmetic: no branch on the
+// data.
+inline unsigned escape_run(unsigned count, bool present, std::uint8_t& last) {
+    const unsigned literal = (count - 1u) >> 31;
+    last = pick((literal & static_cast<unsigned>(present)) != 0, RLE_ESCAPE, last);
+    return (count - 1u + 2 * literal) & (0u - static_cast<unsigned>(present));
+}
+
+// A run that one 64-byte store cannot take (longer than 64, or past the
+// chunk's end): as much as the room holds, the rest left waiting. True
+// when nothing waits.
+inline bool long_run(std::uint8_t*& out, std::uint8_t* out_end, unsigned run, std::uint8_t last, RleDecoder& d) {
+    const auto left = static_cast<unsigned>(out_end - out);
+    const unsigned n = run < left ? run : left;
+    std::memset(out, last, n);
+    out += n;
+    d.repeat_pending = static_cast<std::uint16_t>(run - n);
+    return d.repeat_pending == 0;
+}
+
 // One far step of the 64-byte form: the escape at block + at, or, when the
 // mask is empty (at is 64), the plain bytes up to the block's end. It copies
 // 64 bytes from `from` (the plain bytes up to the escape, those past them
@@ -366,21 +388,14 @@ struct FarStep {
     s.last = escape != s.from ? escape[-1] : s.last;
     const unsigned count = escape[1];
     s.from = escape + 2 * present;
-    const unsigned literal = (count - 1u) >> 31;
-    s.last = pick((literal & present) != 0, RLE_ESCAPE, s.last);
-    const unsigned run = (count - 1u + 2 * literal) & (0u - present);
+    const unsigned run = escape_run(count, present != 0, s.last);
     s.mask = _blsr_u64(s.mask) & ~(std::uint64_t{2} << (at & 63));  // a count byte of 90h is no escape (none left when at is 64)
     if (run <= 64) {
         _mm512_storeu_si512(s.out, _mm512_set1_epi8(static_cast<char>(s.last)));
         s.out += run;
         return true;
     }
-    const auto left = static_cast<unsigned>(out_end - s.out);
-    const unsigned n = run < left ? run : left;
-    std::memset(s.out, s.last, n);
-    s.out += n;
-    d.repeat_pending = static_cast<std::uint16_t>(run - n);
-    return d.repeat_pending == 0;
+    return long_run(s.out, out_end, run, s.last, d);
 }
 
 // The 64-byte form, one loop to the very ends. A block of 64 bytes (fewer
@@ -451,22 +466,12 @@ struct FarStep {
             if (from_end - from < 2) goto done;  // its count byte is in the next block
             const unsigned count = from[1];
             from += 2;
-            // A literal 90h is a run of one 90h that becomes the last byte
-            // (by arithmetic: no branch on the data).
-            const unsigned literal = (count - 1u) >> 31;
-            last = pick(literal != 0, RLE_ESCAPE, last);
-            const unsigned run = count - 1u + 2 * literal;
-            const auto left = static_cast<unsigned>(out_end - out);
-            if (run <= 64 && run <= left) {
+            const unsigned run = escape_run(count, true, last);
+            if (run <= 64 && run <= static_cast<unsigned>(out_end - out)) {
                 _mm512_mask_storeu_epi8(out, low(run), _mm512_set1_epi8(static_cast<char>(last)));
                 out += run;
-            } else {
-                // A long run, or one cut off by the chunk's end: the rest waits.
-                const unsigned n = run < left ? run : left;
-                std::memset(out, last, n);
-                out += n;
-                d.repeat_pending = static_cast<std::uint16_t>(run - n);
-                if (d.repeat_pending != 0) goto done;
+            } else if (!long_run(out, out_end, run, last, d)) {
+                goto done;
             }
             mask &= at + 2 < 64 ? ~std::uint64_t{0} << (at + 2) : 0;  // a count byte of 90h is no escape
             if (from >= block + in_n) break;                          // the count byte was the block's last
