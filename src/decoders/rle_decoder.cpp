@@ -159,6 +159,18 @@ struct RlePointers {
     std::uint8_t last;
 };
 
+// A run that a form's fill cannot take (longer than one fill, or past the
+// chunk's end): as much as the room holds, the rest left waiting. True
+// when nothing waits.
+inline bool long_run(std::uint8_t*& out, std::uint8_t* out_end, unsigned run, std::uint8_t last, RleDecoder& d) {
+    const auto left = static_cast<unsigned>(out_end - out);
+    const unsigned n = run < left ? run : left;
+    std::memset(out, last, n);
+    out += n;
+    d.repeat_pending = static_cast<std::uint16_t>(run - n);
+    return d.repeat_pending == 0;
+}
+
 // The input in blocks of SIZE bytes from `from` on, one load and compare
 // each. A block without an escape is copied whole, a branch taken block
 // after block in plain data, so the next load need not wait for this one's
@@ -215,15 +227,8 @@ template <class Scan>
                     QUILLOW_CHECK(out + SIZE <= p.out_end);
                     Scan::fill(out, last);
                     out += count - 1u;
-                } else {
-                    // A long run: as far as there is room; the rest waits.
-                    const auto room = static_cast<unsigned>(p.out_end - out);
-                    const unsigned run = count - 1u;
-                    const unsigned k = run < room ? run : room;
-                    std::memset(out, last, k);
-                    out += k;
-                    d.repeat_pending = static_cast<std::uint16_t>(run - k);
-                    if (d.repeat_pending != 0) break;  // the chunk is full
+                } else if (!long_run(out, p.out_end, count - 1u, last, d)) {
+                    break;  // the chunk is full
                 }
                 mask &= at + 2 < 64 ? ~std::uint64_t{0} << (at + 2) : 0;  // a count byte of 90h is no escape
             } while (mask != 0 && out <= out_limit);
@@ -346,18 +351,6 @@ inline unsigned escape_run(unsigned count, bool present, std::uint8_t& last) {
     const unsigned literal = (count - 1u) >> 31;
     last = pick((literal & static_cast<unsigned>(present)) != 0, RLE_ESCAPE, last);
     return (count - 1u + 2 * literal) & (0u - static_cast<unsigned>(present));
-}
-
-// A run that one 64-byte store cannot take (longer than 64, or past the
-// chunk's end): as much as the room holds, the rest left waiting. True
-// when nothing waits.
-inline bool long_run(std::uint8_t*& out, std::uint8_t* out_end, unsigned run, std::uint8_t last, RleDecoder& d) {
-    const auto left = static_cast<unsigned>(out_end - out);
-    const unsigned n = run < left ? run : left;
-    std::memset(out, last, n);
-    out += n;
-    d.repeat_pending = static_cast<std::uint16_t>(run - n);
-    return d.repeat_pending == 0;
 }
 
 // One far step of the 64-byte form: the escape at block + at, or, when the
@@ -528,11 +521,7 @@ void run_words(RlePointers& p, RleDecoder& d) {
             q.out += run;
             continue;
         }
-        const std::size_t k = run < room ? run : room;
-        std::memset(q.out, q.last, k);
-        q.out += k;
-        d.repeat_pending = static_cast<std::uint16_t>(run - k);
-        if (d.repeat_pending != 0) break;
+        if (!long_run(q.out, q.out_end, static_cast<unsigned>(run), q.last, d)) break;
     }
     p = q;
 }
@@ -557,12 +546,7 @@ void run_bytes(RlePointers& p, RleDecoder& d) {
             q.last = RLE_ESCAPE;
             continue;
         }
-        const auto room = static_cast<unsigned>(q.out_end - q.out);
-        const unsigned run = count - 1u;
-        const unsigned k = run < room ? run : room;
-        std::memset(q.out, q.last, k);
-        q.out += k;
-        d.repeat_pending = static_cast<std::uint16_t>(run - k);
+        if (!long_run(q.out, q.out_end, count - 1u, q.last, d)) break;
     }
     p = q;
 }
